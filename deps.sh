@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Velmo needs: "run" for building and running, "check" for the
+# tests as well. Uses sudo when not root; installs only what is missing.
+set -euo pipefail
+build=(cmake g++ make pkg-config libglib2.0-dev-bin libgtk-4-dev libwebkitgtk-6.0-dev)
+check=(libgtest-dev libsoup-3.0-dev libx11-dev libxtst-dev xvfb xauth dbus-daemon at-spi2-core fonts-dejavu-core)
+wanted=("${build[@]}")
+[ "${1:-run}" = check ] && wanted+=("${check[@]}")
+
+missing=()
+for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+// The web view. It is inert until the first Navigate, which starts creating the engine; the
+// engine comes to life asynchronously and then visits the last address asked for meanwhile.
+// Until then every other command does nothing and reads return empty text. Engine failures
+// are kept in LastErrorCode, never raised.
+//
+// Signal "navigation-completed" (gboolean IsSuccess, gint WebErrorStatus): raised once for
+// every completed top-level navigation, successful or not, whatever started it.
+G_BEGIN_DECLS
+#define T_TYPE_EDGE_BROWSER (t_edge_browser_get_type())
+G_DECLARE_FINAL_TYPE(TEdgeBrowser, t_edge_browser, T, EDGE_BROWSER, GtkWidget)
+G_END_DECLS
+
+enum class TBrowserState { NotCreated, Creating, Created };
+
+// How a navigation failed, in the web view's own terms.
+enum TWebErrorStatus : int {
+    wesUnknown = 0,
+    wesCertificateIsInvalid = 5,
+    wesServerUnreachable = 6,
+    wesTimeout = 7,
+    wesConnectionAborted = 9,
+    wesCannotConnect = 12,
+    wesHostNameNotResolved = 13,
+    wesOperationCanceled = 14,
+    wesUnexpectedError = 16,
+};
+
+// Result codes kept in LastErrorCode.
+enum TBrowserResult : int {
+    brOk = 0,
+    brNavigationFailed = 1,
+    brInvalidArgument = 2,
+};
+
+struct EdgeBrowserEngine;
+
+struct _TEdgeBrowser {
+    GtkWidget parent_instance;
+    EdgeBrowserEngine* engine; // C++ state; the instance itself is C memory
+
+    TBrowserState State() const;
+    int LastErrorCode() const;
+
+    void Navigate(const std::string& address);
+    void GoBack();
+    void GoForward();
+    void Refresh();
+
+    std::string LocationURL() const;
+    std::string DocumentTitle() const;
+};

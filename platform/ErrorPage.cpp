@@ -1,0 +1,22 @@
+#include "platform/ErrorPage.h"
+
+#include <glib.h>
+
+static std::string Escaped(const std::string& text) {
+    // Addresses may hold bytes that are not UTF-8; show those as replacement characters.
+    char* valid = g_utf8_make_valid(text.c_str(), text.size());
+    char* escaped = g_markup_escape_text(valid, -1);
+    std::string result(escaped);
+    g_free(escaped);
+    g_free(valid);
+    return result;
+}
+
+std::string ErrorPageHtml(const std::string& address, const std::string& reason) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<title>Problem loading page</title>"
+           "<style>body{font:15px sans-serif;margin:10% auto;max-width:40em;padding:0 1em;"
+           "color:#333}h1{font-size:22px}code{word-break:break-all}</style></head><body>"
+           "<h1>This page could not be loaded</h1><p><code>" +
+           Escaped(address) + "</code></p><p>" + Escaped(reason) + "</p></body></html>";
+}

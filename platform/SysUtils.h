@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text helpers in the manner of the platform's run-time library; all text is UTF-8.
+
+// Removes leading and trailing blanks and control characters (code points up to U+0020).
+std::string Trim(std::string_view text);
+
+// The extension of a file name, dot included: the text from the last "." to the end, unless a
+// path separator follows that dot. Empty when there is no such dot.
+std::string ExtractFileExt(std::string_view fileName);
+
+// Lower-cases with the user's locale rules (Unicode case mapping, not ASCII only).
+std::string AnsiLowerCase(std::string_view text);
+
+std::string IntToStr(long long value);

@@ -1,0 +1,52 @@
+#include "tests/support/FormFixture.h"
+
+TestServer* FormFixture::server = nullptr;
+
+void FormFixture::SetUpTestSuite() { server = new TestServer; }
+
+void FormFixture::TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+}
+
+
+void FormFixture::SetUp() {
+    form = TForm1::Create();
+    Form1 = form;
+    input = new XInput;
+    g_signal_connect_after(
+        form->EdgeBrowser, "navigation-completed",
+        G_CALLBACK(+[](TEdgeBrowser*, gboolean isSuccess, int status, FormFixture* self) {
+            self->completions.push_back({bool(isSuccess), status, self->Address(), self->Caption()});
+        }),
+        this);
+}
+
+void FormFixture::TearDown() {
+    delete input;
+    gtk_window_destroy(GTK_WINDOW(form));
+    RunFor(0.05);
+}
+
+void FormFixture::ShowAndSettle() {
+    gtk_window_present(GTK_WINDOW(form));
+    ASSERT_TRUE(WaitForCompletions(1)) << "the start page never completed";
+    input->Focus(GTK_WINDOW(form));
+}
+
+bool FormFixture::WaitForCompletions(size_t count, double seconds) {
+    return RunUntil([&] { return completions.size() >= count; }, seconds);
+}
+
+void FormFixture::Go(const std::string& address) {
+    gtk_editable_set_text(GTK_EDITABLE(form->eAdresse), address.c_str());
+    gtk_widget_grab_focus(GTK_WIDGET(form->eAdresse));
+    input->Key("Return");
+}
+
+std::string FormFixture::Address() const { return gtk_editable_get_text(GTK_EDITABLE(form->eAdresse)); }
+
+std::string FormFixture::Caption() const {
+    const char* title = gtk_window_get_title(GTK_WINDOW(form));
+    return title ? title : "";
+}

@@ -1,0 +1,28 @@
+#include "platform/Application.h"
+#include "platform/StyleManager.h"
+
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+// Every test program starts like the browser, with a profile of its own in a fresh folder.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    char* home = g_dir_make_tmp("velmo-test-XXXXXX", nullptr);
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        std::string path = std::string(home) + "/" + variable;
+        g_mkdir(path.c_str(), 0700);
+        g_setenv(variable, path.c_str(), TRUE);
+    }
+    Application->Initialize();
+    TStyleManager::TrySetStyle("Carbon", false);
+    Application->SetTitle("Velmo?");
+    int result = RUN_ALL_TESTS();
+    std::string remove = std::string("rm -rf '") + home + "'";
+    if (std::system(remove.c_str()) != 0)
+        result = result ? result : 1;
+    g_free(home);
+    return result;
+}

@@ -1,0 +1,48 @@
+#include "tests/support/TestServer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+TestServer::TestServer() : server_(soup_server_new(nullptr, nullptr)) {
+    soup_server_add_handler(server_, nullptr, Handle, this, nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error))
+        throw std::runtime_error(error->message);
+    GSList* uris = soup_server_get_uris(server_);
+    GUri* uri = static_cast<GUri*>(uris->data);
+    base_ = "http://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+}
+
+TestServer::~TestServer() {
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+}
+
+void TestServer::Add(const std::string& path, Page page) { pages_[path] = std::move(page); }
+
+void TestServer::AddHtml(const std::string& path, const char* title, const std::string& body) {
+    std::string head = title ? "<title>" + std::string(title) + "</title>" : "";
+    Add(path, {"<!DOCTYPE html><html><head><meta charset=\"utf-8\">" + head + "</head><body>" +
+                   body + "</body></html>"});
+}
+
+std::string TestServer::Url(const std::string& path) const { return base_ + path; }
+
+int TestServer::RequestCount(const std::string& path) const {
+    return int(std::count(requests_.begin(), requests_.end(), path));
+}
+
+void TestServer::Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                        gpointer data) {
+    auto* self = static_cast<TestServer*>(data);
+    self->requests_.push_back(path);
+    auto page = self->pages_.find(path);
+    if (page == self->pages_.end()) {
+        soup_server_message_set_status(message, 404, nullptr);
+        return;
+    }
+    soup_server_message_set_status(message, page->second.status, nullptr);
+    soup_server_message_set_response(message, page->second.contentType.c_str(), SOUP_MEMORY_COPY,
+                                     page->second.body.data(), page->second.body.size());
+}

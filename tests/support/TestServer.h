@@ -1,0 +1,40 @@
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// An HTTP server on 127.0.0.1 serving a fixed table of pages, for the duration of a test.
+class TestServer {
+  public:
+    struct Page {
+        std::string body;
+        std::string contentType = "text/html; charset=utf-8";
+        int status = 200;
+    };
+
+    TestServer();
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    void Add(const std::string& path, Page page);
+    // A page with the given title (or none when title is null) and body markup.
+    void AddHtml(const std::string& path, const char* title, const std::string& body = "");
+
+    // "http://127.0.0.1:PORT" followed by the path.
+    std::string Url(const std::string& path) const;
+    const std::vector<std::string>& Requests() const { return requests_; }
+    int RequestCount(const std::string& path) const;
+
+  private:
+    static void Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                       gpointer self);
+
+    SoupServer* server_;
+    std::string base_;
+    std::map<std::string, Page> pages_;
+    std::vector<std::string> requests_;
+};

@@ -1,0 +1,89 @@
+#include "tests/support/XInput.h"
+
+#include "tests/support/MainLoop.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/x11/gdkx.h>
+
+#include <stdexcept>
+#include <vector>
+
+XInput::XInput() : display_(XOpenDisplay(nullptr)) {
+    if (!display_)
+        throw std::runtime_error("no X display");
+}
+
+XInput::~XInput() { XCloseDisplay(display_); }
+
+static Window XidOf(GtkWindow* window) {
+    return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+}
+
+void XInput::Sync() {
+    XSync(display_, False);
+    RunFor(0.05);
+}
+
+void XInput::Focus(GtkWindow* window) {
+    RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); });
+    XSetInputFocus(display_, XidOf(window), RevertToParent, CurrentTime);
+    Sync();
+    RunUntil([&] { return gtk_window_is_active(window); }, 5);
+}
+
+void XInput::Key(const std::string& keysym, const std::vector<const char*>& modifiers,
+                 bool repeatWhileHeld) {
+    auto code = [&](const char* name) {
+        KeyCode c = XKeysymToKeycode(display_, XStringToKeysym(name));
+        if (!c)
+            throw std::runtime_error(std::string("no key for ") + name);
+        return c;
+    };
+    for (const char* m : modifiers)
+        XTestFakeKeyEvent(display_, code(m), True, 0);
+    XTestFakeKeyEvent(display_, code(keysym.c_str()), True, 0);
+    if (repeatWhileHeld) {
+        // Auto-repeat as the server does it: further presses without a release.
+        for (int i = 0; i < 2; ++i)
+            XTestFakeKeyEvent(display_, code(keysym.c_str()), True, 0);
+    }
+    XTestFakeKeyEvent(display_, code(keysym.c_str()), False, 0);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+        XTestFakeKeyEvent(display_, code(*m), False, 0);
+    Sync();
+}
+
+void XInput::MoveTo(GtkWidget* widget, double x, double y) {
+    GtkNative* native = gtk_widget_get_native(widget);
+    if (x < 0)
+        x = gtk_widget_get_width(widget) / 2.0;
+    if (y < 0)
+        y = gtk_widget_get_height(widget) / 2.0;
+    double wx = 0, wy = 0;
+    gtk_widget_translate_coordinates(widget, GTK_WIDGET(native), x, y, &wx, &wy);
+    double sx = 0, sy = 0;
+    gtk_native_get_surface_transform(native, &sx, &sy);
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(display_, XidOf(GTK_WINDOW(native)), DefaultRootWindow(display_),
+                          int(wx + sx), int(wy + sy), &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display_, -1, rootX, rootY, 0);
+    Sync();
+}
+
+void XInput::Press(int button) {
+    XTestFakeButtonEvent(display_, button, True, 0);
+    Sync();
+}
+
+void XInput::Release(int button) {
+    XTestFakeButtonEvent(display_, button, False, 0);
+    Sync();
+}
+
+void XInput::Click(GtkWidget* widget, double x, double y) {
+    MoveTo(widget, x, y);
+    Press(1);
+    Release(1);
+}

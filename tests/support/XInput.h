@@ -1,0 +1,32 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+// Real keyboard and mouse input sent through the X server (XTest), so that events reach the
+// window exactly as a user's would.
+class XInput {
+  public:
+    XInput();
+    ~XInput();
+
+    // Gives the window the X input focus; there is no window manager to do it.
+    void Focus(GtkWindow* window);
+    // Presses and releases a key by keysym name ("Return", "KP_Enter", "a"), holding the
+    // modifier keysyms listed in modifiers ("Shift_L", "Control_L") around it.
+    void Key(const std::string& keysym, const std::vector<const char*>& modifiers = {},
+             bool repeatWhileHeld = false);
+    // Moves the pointer over the widget at (x, y) in its own coordinates, or its centre.
+    void MoveTo(GtkWidget* widget, double x = -1, double y = -1);
+    void Click(GtkWidget* widget, double x = -1, double y = -1);
+    void Press(int button);
+    void Release(int button);
+    void Sync();
+
+  private:
+    Display* display_;
+};

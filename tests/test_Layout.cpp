@@ -1,0 +1,93 @@
+#include "tests/support/FormFixture.h"
+
+namespace {
+
+class Layout : public FormFixture {
+  protected:
+    // Left and right edge of a control in the bar's coordinates.
+    std::pair<int, int> Edges(gpointer control) {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(control), GTK_WIDGET(form->pnlBarreAdresse), &bounds));
+        return {int(bounds.origin.x), int(bounds.origin.x + bounds.size.width)};
+    }
+
+    // Outer height of a control, its border included.
+    int Height(gpointer control) {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(control), GTK_WIDGET(control), &bounds));
+        return int(bounds.size.height);
+    }
+
+    void Present(int width) {
+        // With no window manager the window keeps the size it asks for.
+        gtk_window_unmaximize(GTK_WINDOW(form));
+        gtk_window_set_default_size(GTK_WINDOW(form), width, 455);
+        ShowAndSettle();
+        ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_width(GTK_WIDGET(form)) == width; }));
+    }
+};
+
+TEST_F(Layout, BarAtTheDesignWidth) {
+    Present(704);
+    using E = std::pair<int, int>;
+    EXPECT_EQ(Edges(form->imgBack), E(0, 32));
+    EXPECT_EQ(Edges(form->imgForward), E(32, 64));
+    EXPECT_EQ(Edges(form->imgRefresh), E(64, 96));
+    EXPECT_EQ(Edges(form->eAdresse), E(99, 411));
+    EXPECT_EQ(Edges(form->imgGo), E(414, 446));
+    EXPECT_EQ(Edges(form->imgHTML), E(446, 481));
+    EXPECT_EQ(Edges(form->imgPhoto), E(481, 513));
+    EXPECT_EQ(Edges(form->pnlZoom), E(513, 698));
+    EXPECT_EQ(Height(form->pnlBarreAdresse), 32);
+    EXPECT_EQ(Height(form->eAdresse), 22);
+    EXPECT_EQ(Height(form->tbZoom), 21);
+
+    graphene_rect_t view;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(form->EdgeBrowser), GTK_WIDGET(form), &view));
+    EXPECT_EQ(int(view.origin.y), 38);
+    EXPECT_EQ(int(view.origin.x), 0);
+    EXPECT_EQ(int(view.size.width), 704);
+    EXPECT_EQ(int(view.size.height), 455 - 38);
+}
+
+TEST_F(Layout, WideningTheWindowWidensOnlyTheAddressBox) {
+    Present(1004);
+    using E = std::pair<int, int>;
+    EXPECT_EQ(Edges(form->imgRefresh), E(64, 96));
+    EXPECT_EQ(Edges(form->eAdresse), E(99, 711));
+    EXPECT_EQ(Edges(form->imgGo), E(714, 746));
+    EXPECT_EQ(Edges(form->imgHTML), E(746, 781));
+    EXPECT_EQ(Edges(form->imgPhoto), E(781, 813));
+    EXPECT_EQ(Edges(form->pnlZoom), E(813, 998));
+}
+
+TEST_F(Layout, TabGoesFromTheAddressBoxToTheWebViewAndSkipsTheRest) {
+    Present(704);
+    gtk_widget_grab_focus(GTK_WIDGET(form->eAdresse));
+    input->Key("Tab");
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(form));
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(gtk_widget_is_ancestor(focus, GTK_WIDGET(form->EdgeBrowser)));
+}
+
+TEST_F(Layout, PicturesNeverTakeTheFocus) {
+    Present(704);
+    gtk_widget_grab_focus(GTK_WIDGET(form->eAdresse));
+    for (TImage* picture : {form->imgBack, form->imgForward, form->imgRefresh, form->imgGo,
+                            form->imgHTML, form->imgPhoto}) {
+        EXPECT_FALSE(gtk_widget_get_focusable(GTK_WIDGET(picture)));
+        input->Click(GTK_WIDGET(picture));
+        EXPECT_FALSE(gtk_widget_has_focus(GTK_WIDGET(picture)));
+    }
+}
+
+TEST_F(Layout, LogoIsDrawnAtItsOwnSizeWithACrossCursor) {
+    Present(704);
+    EXPECT_EQ(gtk_widget_get_width(GTK_WIDGET(form->imgHTML)), 35);
+    EXPECT_EQ(form->imgHTML->width, 32);
+    GdkCursor* cursor = gtk_widget_get_cursor(GTK_WIDGET(form->imgHTML));
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_STREQ(gdk_cursor_get_name(cursor), "crosshair");
+}
+
+} // namespace

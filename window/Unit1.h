@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/EdgeBrowser.h"
+#include "platform/Image.h"
+#include "platform/Keys.h"
+#include "platform/TrackBar.h"
+
+#include <gtk/gtk.h>
+
+// The browser's one window: the address bar across the top and the web view below it.
+// Layout and wiring live in Unit1.ui; the handlers below are what the controls do.
+G_BEGIN_DECLS
+#define T_TYPE_FORM1 (tform1_get_type())
+G_DECLARE_FINAL_TYPE(TForm1, tform1, T, FORM1, GtkApplicationWindow)
+G_END_DECLS
+
+struct _TForm1 {
+    GtkApplicationWindow parent_instance;
+
+    // Controls of the form definition, owned by the window.
+    GtkBox* pnlBarreAdresse;
+    GtkEntry* eAdresse;
+    TImage* imgGo;
+    TImage* imgBack;
+    TImage* imgForward;
+    TImage* imgRefresh;
+    TTrackBar* tbZoom;
+    GtkBox* pnlZoom;
+    GtkLabel* lblZoom;
+    TImage* imgPhoto;
+    TImage* imgHTML;
+    TEdgeBrowser* EdgeBrowser;
+
+    static TForm1* Create();
+
+    void actGoExecute(GObject* Sender);
+    void eAdresseKeyDown(GObject* Sender, TKeyCode& Key, TShiftState Shift);
+    void actBackExecute(GObject* Sender);
+    void EdgeBrowserNavigationCompleted(GObject* Sender, bool IsSuccess, int WebErrorStatus);
+    void actForwardExecute(GObject* Sender);
+    void actRefreshExecute(GObject* Sender);
+    void FormShow(GObject* Sender);
+    void imgHTMLClick(GObject* Sender);
+};
+
+extern TForm1* Form1;
+
+// The two fixed pages.
+extern const char* const StartPage;
+extern const char* const HomePage;
