@@ -38,6 +38,9 @@ enum TBrowserResult : int {
     brInvalidArgument = 2,
 };
 
+// Picture formats of a page capture.
+enum class TPreviewFormat { PNG, JPEG };
+
 struct EdgeBrowserEngine;
 
 struct _TEdgeBrowser {
