@@ -6,6 +6,8 @@
 
 #include <jsc/jsc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 G_DEFINE_TYPE(TEdgeBrowser, t_edge_browser, GTK_TYPE_WIDGET)
@@ -207,6 +209,20 @@ std::string _TEdgeBrowser::LocationURL() const {
 
 std::string _TEdgeBrowser::DocumentTitle() const {
     return CreatedView(this) ? engine->title : std::string();
+}
+
+void _TEdgeBrowser::SetZoomFactor(double factor) {
+    WebKitWebView* view = CreatedView(this);
+    if (!view)
+        return;
+    // The engine takes any factor unchecked: 0 breaks the page's metrics, negatives are taken
+    // as they come, and below a quarter text is no longer readable.
+    if (!(factor > 0) || !std::isfinite(factor)) {
+        Keep(this, brInvalidArgument);
+        return;
+    }
+    webkit_web_view_set_zoom_level(view, std::max(factor, MinZoomFactor));
+    Keep(this, brOk);
 }
 
 static void t_edge_browser_init(TEdgeBrowser* self) { self->engine = new EdgeBrowserEngine; }

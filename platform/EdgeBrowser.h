@@ -57,4 +57,10 @@ struct _TEdgeBrowser {
 
     std::string LocationURL() const;
     std::string DocumentTitle() const;
+
+    // The page zoom, 1.0 being the page's own size. Setting it before the engine exists does
+    // nothing and is not remembered. A factor of 0 or less is refused (brInvalidArgument) and
+    // the page keeps its zoom; a factor below MinZoomFactor is raised to it.
+    void SetZoomFactor(double factor);
+    static constexpr double MinZoomFactor = 0.25;
 };

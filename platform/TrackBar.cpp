@@ -1,10 +1,13 @@
 #include "platform/TrackBar.h"
 
+#include <climits>
 #include <cmath>
 
 G_DEFINE_TYPE(TTrackBar, t_track_bar, GTK_TYPE_SCALE)
 
 enum { PROP_TAB_STOP = 1 };
+enum { SIGNAL_CHANGE, N_SIGNALS };
+static guint signals[N_SIGNALS];
 
 int Position(TTrackBar* trackBar) {
     return int(std::lround(gtk_range_get_value(GTK_RANGE(trackBar))));
@@ -33,7 +36,21 @@ static void t_track_bar_get_property(GObject* object, guint id, GValue* value, G
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
 }
 
-static void t_track_bar_init(TTrackBar* self) { self->tab_stop = TRUE; }
+// The range reports every value it passes through while dragging, many of them rounding to
+// the same position; only a new position is a change.
+static void OnValueChanged(TTrackBar* self) {
+    int position = Position(self);
+    if (position == self->position)
+        return;
+    self->position = position;
+    g_signal_emit(self, signals[SIGNAL_CHANGE], 0);
+}
+
+static void t_track_bar_init(TTrackBar* self) {
+    self->tab_stop = TRUE;
+    self->position = INT_MIN;
+    g_signal_connect(self, "value-changed", G_CALLBACK(OnValueChanged), nullptr);
+}
 
 static void t_track_bar_class_init(TTrackBarClass* klass) {
     GObjectClass* object_class = G_OBJECT_CLASS(klass);
@@ -44,4 +61,6 @@ static void t_track_bar_class_init(TTrackBarClass* klass) {
         object_class, PROP_TAB_STOP,
         g_param_spec_boolean("tab-stop", nullptr, nullptr, TRUE,
                              GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+    signals[SIGNAL_CHANGE] = g_signal_new("change", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
+                                          nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
 }

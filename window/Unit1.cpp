@@ -1,6 +1,7 @@
 #include "window/Unit1.h"
 
 #include "platform/Application.h"
+#include "platform/SysUtils.h"
 
 TForm1* Form1 = nullptr;
 
@@ -26,6 +27,12 @@ void TForm1::actBackExecute(GObject*) { EdgeBrowser->GoBack(); }
 void TForm1::actForwardExecute(GObject*) { EdgeBrowser->GoForward(); }
 
 void TForm1::actRefreshExecute(GObject*) { EdgeBrowser->Refresh(); }
+
+void TForm1::tbZoomChange(GObject*) {
+    EdgeBrowser->SetZoomFactor(Position(tbZoom) / 10.0);
+    int percent = Position(tbZoom) * 10;
+    gtk_label_set_text(lblZoom, (IntToStr(percent) + " %").c_str());
+}
 
 void TForm1::imgHTMLClick(GObject*) { EdgeBrowser->Navigate(HomePage); }
 
@@ -110,6 +117,7 @@ static void tform1_class_init(TForm1Class* klass) {
                                                  G_CALLBACK(NavigationCompleted));
     BIND_EVENT(actForwardExecute);
     BIND_EVENT(actRefreshExecute);
+    BIND_EVENT(tbZoomChange);
     BIND_EVENT(FormShow);
     BIND_EVENT(imgHTMLClick);
 }

@@ -39,6 +39,7 @@ struct _TForm1 {
     void EdgeBrowserNavigationCompleted(GObject* Sender, bool IsSuccess, int WebErrorStatus);
     void actForwardExecute(GObject* Sender);
     void actRefreshExecute(GObject* Sender);
+    void tbZoomChange(GObject* Sender);
     void FormShow(GObject* Sender);
     void imgHTMLClick(GObject* Sender);
 };
