@@ -1,9 +1,9 @@
-# `cpack -G DEB` makes a Debian package of what `cmake --install` puts in place.
+# `cpack -G DEB` makes a Debian package of what `cmake --install` puts in place; its summary is
+# the project's description.
 set(CPACK_PACKAGE_NAME velmo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Velmo developers")
 set(CPACK_PACKAGE_CONTACT "The Velmo developers <maintainers@velmo.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small web browser")
 set(CPACK_PACKAGE_DESCRIPTION
     "Velmo is a small web browser: one window with back, forward and reload pictures, an address box, a zoom slider and a camera that saves the page as a picture, over the system's WebKitGTK engine.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY velmo)
