@@ -3,7 +3,8 @@
 # tests as well. Uses sudo when not root; installs only what is missing.
 set -euo pipefail
 build=(cmake g++ make pkg-config libglib2.0-dev-bin libgtk-4-dev libwebkitgtk-6.0-dev)
-check=(libgtest-dev libsoup-3.0-dev libx11-dev libxtst-dev xvfb xauth dbus-daemon at-spi2-core fonts-dejavu-core)
+check=(libgtest-dev libsoup-3.0-dev libx11-dev libxtst-dev xvfb xauth dbus-daemon at-spi2-core fonts-dejavu-core
+       libatspi2.0-dev desktop-file-utils appstream dpkg-dev file)
 wanted=("${build[@]}")
 [ "${1:-run}" = check ] && wanted+=("${check[@]}")
 

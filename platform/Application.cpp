@@ -13,6 +13,11 @@ void TApplication::Initialize() {
     if (!registered) {
         velmo_register_resource();
         registered = true;
+        // The icon travels inside the executable, so the window has it whether installed or
+        // run from the build tree.
+        GtkIconTheme* icons = gtk_icon_theme_get_for_display(gdk_display_get_default());
+        gtk_icon_theme_add_resource_path(icons, "/org/velmo/Velmo/icons");
+        gtk_window_set_default_icon_name(VELMO_APP_ID);
     }
     // Every start opens its own window, so no single-instance registration is wanted.
     if (!app_)

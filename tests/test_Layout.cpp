@@ -1,5 +1,7 @@
 #include "tests/support/FormFixture.h"
 
+#include <string>
+
 namespace {
 
 class Layout : public FormFixture {
@@ -16,6 +18,30 @@ class Layout : public FormFixture {
         graphene_rect_t bounds;
         EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(control), GTK_WIDGET(control), &bounds));
         return int(bounds.size.height);
+    }
+
+    // The text of the tooltip on screen, empty when none is shown. The toolkit parents its
+    // tooltip window to the window it belongs to.
+    std::string ShownTooltip() {
+        for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(form)); child;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (!gtk_widget_get_mapped(child) || !GTK_IS_NATIVE(child))
+                continue;
+            for (GtkWidget* w = child; w; w = NextInTree(child, w))
+                if (GTK_IS_LABEL(w))
+                    return gtk_label_get_text(GTK_LABEL(w));
+        }
+        return "";
+    }
+
+    // Depth-first successor of w inside root.
+    static GtkWidget* NextInTree(GtkWidget* root, GtkWidget* w) {
+        if (GtkWidget* child = gtk_widget_get_first_child(w))
+            return child;
+        for (; w && w != root; w = gtk_widget_get_parent(w))
+            if (GtkWidget* sibling = gtk_widget_get_next_sibling(w))
+                return sibling;
+        return nullptr;
     }
 
     void Present(int width) {
@@ -88,6 +114,28 @@ TEST_F(Layout, LogoIsDrawnAtItsOwnSizeWithACrossCursor) {
     GdkCursor* cursor = gtk_widget_get_cursor(GTK_WIDGET(form->imgHTML));
     ASSERT_NE(cursor, nullptr);
     EXPECT_STREQ(gdk_cursor_get_name(cursor), "crosshair");
+}
+
+TEST_F(Layout, EachPictureShowsAShortTooltipOnHover) {
+    Present(704);
+    struct Case {
+        TImage* picture;
+        const char* tooltip;
+    } cases[] = {
+        {form->imgBack, "Back"},
+        {form->imgForward, "Forward"},
+        {form->imgRefresh, "Reload the page"},
+        {form->imgGo, "Go to the address"},
+        {form->imgHTML, "Open the maker's home page"},
+        {form->imgPhoto, "Save the page as a picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tooltip);
+        // A pointer enters and then moves on, as a hand does.
+        input->MoveTo(GTK_WIDGET(c.picture), 4, 4);
+        input->MoveTo(GTK_WIDGET(c.picture));
+        EXPECT_TRUE(RunUntil([&] { return ShownTooltip() == c.tooltip; }, 5)) << ShownTooltip();
+    }
 }
 
 } // namespace

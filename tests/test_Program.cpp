@@ -1,104 +1,15 @@
 #include "tests/support/MainLoop.h"
+#include "tests/support/Program.h"
 
-#include <gio/gio.h>
-#include <glib/gstdio.h>
-#include <gtest/gtest.h>
-// After gtest: Xlib defines macros (None, Bool) that clash with its names.
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
 namespace {
-
-// The program as a user meets it: started from its executable, with a profile of its own, seen
-// and closed through the X server.
-class Program : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        home = g_dir_make_tmp("velmo-program-XXXXXX", nullptr);
-        launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-        for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
-            std::string path = std::string(home) + "/" + variable;
-            g_mkdir(path.c_str(), 0700);
-            g_subprocess_launcher_setenv(launcher, variable, path.c_str(), TRUE);
-        }
-    }
-
-    void TearDown() override {
-        if (process)
-            g_subprocess_force_exit(process);
-        g_clear_object(&process);
-        g_clear_object(&launcher);
-        // The engine's helper processes may still be writing their caches for a moment.
-        std::string remove = std::string("rm -rf '") + home + "' 2>/dev/null";
-        EXPECT_TRUE(RunUntil([&] { return std::system(remove.c_str()) == 0; }, 10));
-        g_free(home);
-        XCloseDisplay(display);
-    }
-
-    void Start() {
-        GError* error = nullptr;
-        process = g_subprocess_launcher_spawn(launcher, &error, VELMO_EXECUTABLE, nullptr);
-        ASSERT_NE(process, nullptr) << error->message;
-    }
-
-    // A window property as raw bytes (8-bit formats) or atoms (32-bit), empty when missing.
-    std::string Property(Window window, const char* name, Atom type) {
-        Atom actual;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        std::string value;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False,
-                               type, &actual, &format, &count, &after, &data) == Success &&
-            data) {
-            value.assign(reinterpret_cast<char*>(data), format == 32 ? count * sizeof(long) : count);
-            XFree(data);
-        }
-        return value;
-    }
-
-    std::string TitleOf(Window window) {
-        return Property(window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
-    }
-
-    // The top-level window whose title starts with the prefix, or 0.
-    Window FindWindow(const std::string& prefix) {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        XSync(display, False);
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count && !found; ++i) {
-                // The toolkit keeps unmapped helper windows too; only the shown one counts.
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(display, children[i], &attributes) &&
-                    attributes.map_state == IsViewable && TitleOf(children[i]).rfind(prefix, 0) == 0)
-                    found = children[i];
-            }
-            XFree(children);
-        }
-        return found;
-    }
-
-    // Watches a started process; the flag is set once it has ended.
-    static bool* Watch(GSubprocess* subprocess) {
-        bool* ended = new bool(false);
-        g_subprocess_wait_async(
-            subprocess, nullptr,
-            [](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; }, ended);
-        return ended;
-    }
-
-    Display* display = nullptr;
-    char* home = nullptr;
-    GSubprocessLauncher* launcher = nullptr;
-    GSubprocess* process = nullptr;
-};
 
 TEST_F(Program, OpensItsWindowLoadsTheStartPageAndEndsWhenTheWindowIsClosed) {
     Start();
@@ -109,16 +20,7 @@ TEST_F(Program, OpensItsWindowLoadsTheStartPageAndEndsWhenTheWindowIsClosed) {
     ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Problem loading page"; }, 30))
         << TitleOf(window);
 
-    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = protocols;
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
+    Close(window);
 
     ASSERT_TRUE(RunUntil([&] { return *ended; }, 15)) << "the process outlived its window";
     EXPECT_TRUE(g_subprocess_get_if_exited(process));
@@ -139,6 +41,63 @@ TEST_F(Program, EveryStartOpensItsOwnWindow) {
     delete ended;
     g_subprocess_force_exit(first);
     g_object_unref(first);
+}
+
+// A desktop links the window to its entry by the application id and the window class, and
+// shows the icon the window carries: the one inside the executable, not one installed.
+TEST_F(Program, WindowCarriesTheIconAndTheIdentityOfItsDesktopEntry) {
+    Start();
+    Window window = 0;
+    ASSERT_TRUE(RunUntil([&] { return (window = FindWindow("Velmo?")) != 0; }, 30));
+
+    GKeyFile* entry = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(entry, VELMO_DESKTOP_ENTRY, G_KEY_FILE_NONE, nullptr));
+    auto key = [&](const char* name) {
+        char* value = g_key_file_get_string(entry, G_KEY_FILE_DESKTOP_GROUP, name, nullptr);
+        std::string text = value ? value : "";
+        g_free(value);
+        return text;
+    };
+    char* entryName = g_path_get_basename(VELMO_DESKTOP_ENTRY);
+    EXPECT_EQ(std::string(entryName), key("Icon") + ".desktop");
+    EXPECT_EQ(Property(window, "_GTK_APPLICATION_ID", XInternAtom(display, "UTF8_STRING", False)),
+              key("Icon"));
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(display, window, &hint));
+    EXPECT_EQ(std::string(hint.res_class), key("StartupWMClass"));
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    g_free(entryName);
+    g_key_file_free(entry);
+
+    // _NET_WM_ICON: width, height, then that many ARGB pixels, for each size in turn.
+    std::string raw = Property(window, "_NET_WM_ICON", XA_CARDINAL);
+    auto* data = reinterpret_cast<const unsigned long*>(raw.data());
+    size_t count = raw.size() / sizeof(long), at = 0;
+    while (at + 2 <= count && !(data[at] == 32 && data[at + 1] == 32))
+        at += 2 + data[at] * data[at + 1];
+    ASSERT_LE(at + 2 + 32 * 32, count) << "no 32 x 32 icon on the window";
+    const unsigned long* icon = data + at + 2;
+
+    GdkPixbuf* source = gdk_pixbuf_new_from_file(VELMO_ICON_32, nullptr);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(gdk_pixbuf_get_has_alpha(source));
+    const guchar* pixels = gdk_pixbuf_read_pixels(source);
+    int stride = gdk_pixbuf_get_rowstride(source), differing = 0;
+    // GTK 4.8 writes the colour premultiplied, where the convention is straight alpha; the
+    // alpha and the opaque pixels read the same either way.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const guchar* wanted = pixels + y * stride + x * 4;
+            unsigned long argb = icon[y * 32 + x];
+            int shown[4] = {int(argb >> 16 & 0xff), int(argb >> 8 & 0xff), int(argb & 0xff),
+                            int(argb >> 24 & 0xff)};
+            for (int c = 0; c < 4; ++c)
+                if (c == 3 || wanted[3] == 255)
+                    differing += std::abs(shown[c] - wanted[c]) > 1;
+        }
+    EXPECT_EQ(differing, 0);
+    g_object_unref(source);
 }
 
 } // namespace

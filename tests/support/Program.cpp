@@ -1,0 +1,96 @@
+#include "tests/support/Program.h"
+
+#include "tests/support/MainLoop.h"
+
+#include <glib/gstdio.h>
+
+#include <cstdlib>
+
+void Program::SetUp() {
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    home = g_dir_make_tmp("velmo-program-XXXXXX", nullptr);
+    launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        std::string path = std::string(home) + "/" + variable;
+        g_mkdir(path.c_str(), 0700);
+        g_subprocess_launcher_setenv(launcher, variable, path.c_str(), TRUE);
+    }
+}
+
+void Program::TearDown() {
+    if (process)
+        g_subprocess_force_exit(process);
+    g_clear_object(&process);
+    g_clear_object(&launcher);
+    // The engine's helper processes may still be writing their caches for a moment.
+    std::string remove = std::string("rm -rf '") + home + "' 2>/dev/null";
+    EXPECT_TRUE(RunUntil([&] { return std::system(remove.c_str()) == 0; }, 10));
+    g_free(home);
+    XCloseDisplay(display);
+}
+
+void Program::Start() {
+    GError* error = nullptr;
+    process = g_subprocess_launcher_spawn(launcher, &error, VELMO_EXECUTABLE, nullptr);
+    ASSERT_NE(process, nullptr) << error->message;
+}
+
+std::string Program::Property(Window window, const char* name, Atom type) {
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string value;
+    // Long enough for the window's whole icon list.
+    const long length = 1 << 20;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, length, False,
+                           type, &actual, &format, &count, &after, &data) == Success &&
+        data) {
+        value.assign(reinterpret_cast<char*>(data), format == 32 ? count * sizeof(long) : count);
+        XFree(data);
+    }
+    return value;
+}
+
+std::string Program::TitleOf(Window window) {
+    return Property(window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
+}
+
+Window Program::FindWindow(const std::string& prefix) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    XSync(display, False);
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            // The toolkit keeps unmapped helper windows too; only the shown one counts.
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && TitleOf(children[i]).rfind(prefix, 0) == 0)
+                found = children[i];
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+void Program::Close(Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+}
+
+bool* Program::Watch(GSubprocess* subprocess) {
+    bool* ended = new bool(false);
+    g_subprocess_wait_async(
+        subprocess, nullptr,
+        [](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; }, ended);
+    return ended;
+}
