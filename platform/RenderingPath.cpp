@@ -1,0 +1,31 @@
+#include "platform/RenderingPath.h"
+
+#include <glib.h>
+
+namespace {
+
+// A render node is what GL and the engine's hardware path draw through; a display-only card
+// (card0 without renderD*) has none.
+bool HasRenderNode(const char* deviceFolder) {
+    GDir* folder = g_dir_open(deviceFolder, 0, nullptr);
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const char* name = g_dir_read_name(folder))
+        found = found || g_str_has_prefix(name, "renderD");
+    g_dir_close(folder);
+    return found;
+}
+
+} // namespace
+
+// Without a GPU, GTK's GL renderer and the engine's GPU path run on a software GL (llvmpipe):
+// that costs about half a second and 90 MiB in the window's process alone, while cairo and the
+// engine's CPU rendering draw the same pages sooner and lighter. With a GPU the engine's
+// hardware path is kept. A variable the user set beforehand is never overridden.
+void ChooseRenderingPath(const char* deviceFolder) {
+    if (HasRenderNode(deviceFolder))
+        return;
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
