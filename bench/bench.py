@@ -23,6 +23,7 @@ class Context:
     """What every section shares."""
     rounds: int
     warmups: int
+    build: str  # where run.sh built Velmo and the programs of bench/CMakeLists.txt
     programs: dict  # name -> command line; the first one is compared with each of the others
     server: PageServer
     watcher: MapWatcher
@@ -55,11 +56,10 @@ def load():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--velmo", required=True, help="Velmo built with its start page at "
-                        "http://127.0.0.1:PORT/page")
-    parser.add_argument("--bare-host", required=True)
-    parser.add_argument("--surf", default="surf")
+    parser.add_argument("--build", required=True, help="the build folder of Velmo (its start "
+                        "page at http://127.0.0.1:PORT/page) and of the benchmark's programs")
     parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--surf", default="surf")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--warmups", type=int, default=1)
     parser.add_argument("--quiet", action="store_true", help="no progress on standard error")
@@ -74,13 +74,17 @@ def main():
     with tempfile.TemporaryDirectory(prefix="velmo-bench-") as workdir:
         context = Context(
             rounds=options.rounds, warmups=options.warmups,
-            programs={"Velmo": [options.velmo], "bare host": [options.bare_host, address],
+            build=options.build,
+            programs={"Velmo": [os.path.join(options.build, "velmo")],
+                      "bare host": [os.path.join(options.build, "bench", "velmo-bare-host"),
+                                    address],
                       "surf": [options.surf, address]},
             server=server, watcher=watcher, workdir=workdir,
             environment=lambda home: fresh_environment(base, home),
             progress=(lambda text: None) if options.quiet else
             (lambda text: print(text, file=sys.stderr, flush=True)))
-        # The capture section goes here, after the start-up one.
+        # Each section measures in run(), says in complete() whether every measurement came
+        # through, and gives its table in report().
         sections = [StartupSection(context)]
 
         print(f"Velmo benchmark, {datetime.datetime.now():%Y-%m-%d %H:%M}, "

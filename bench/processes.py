@@ -1,6 +1,7 @@
 """A program under test with its whole process tree: its window's process and the engine's
 web and network processes (behind their sandbox launchers)."""
 
+import array
 import os
 import signal
 import subprocess
@@ -29,6 +30,32 @@ def _read(pid, name):
             return file.read()
     except OSError:
         return b""
+
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
+PRESENT = 1 << 63
+FRAME = (1 << 55) - 1
+
+
+def _frames(pid):
+    """The physical page frames a process has resident (zero for all without root)."""
+    frames = set()
+    try:
+        with open(f"/proc/{pid}/smaps") as smaps, open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+            for line in smaps:
+                field = line.split(None, 2)
+                if not field[0].endswith(":"):
+                    start, end = (int(address, 16) for address in field[0].split("-"))
+                elif field[0] == "Rss:" and field[1] != "0":
+                    # Only areas with something resident: the engine reserves gigabytes of
+                    # address space that it never touches.
+                    pagemap.seek(start // PAGE * 8)
+                    entries = array.array("Q", pagemap.read((end - start) // PAGE * 8))
+                    frames.update(entry & FRAME for entry in entries if entry & PRESENT)
+    except OSError:
+        pass
+    frames.discard(0)
+    return frames
 
 
 def _alive(pid):
@@ -62,7 +89,9 @@ class Program:
         return KINDS.get(_read(pid, "comm").decode().strip(), "other")
 
     def memory(self):
-        """Proportional set size in bytes of the whole tree, by kind of process."""
+        """Proportional set size in bytes of the whole tree, by kind of process. Shared pages
+        are divided among every process on the machine that maps them, so other programs of
+        the same engine running beside the tree lower it."""
         by_kind = {}
         for pid in self.tree():
             for line in _read(pid, "smaps_rollup").decode().splitlines():
@@ -70,6 +99,15 @@ class Program:
                     kind = self.kind(pid)
                     by_kind[kind] = by_kind.get(kind, 0) + int(line.split()[1]) * 1024
         return by_kind
+
+    def footprint(self):
+        """Bytes of memory resident in the tree, each physical page counted once however many
+        of its processes map it: what the tree holds whatever else runs on the machine. None
+        when page frames cannot be read (that takes root)."""
+        frames = set()
+        for pid in self.tree():
+            frames |= _frames(pid)
+        return len(frames) * PAGE if frames else None
 
     def environment_of(self, kind):
         """The environment the first process of that kind started with."""

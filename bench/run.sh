@@ -24,6 +24,6 @@ unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 # The session bus's services print to its standard output: the tables leave by fd 3 instead.
 {
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" \
-        dbus-run-session -- python3 "$bench/bench.py" --output-fd 3 --port "$port" \
-        --velmo "$build/velmo" --bare-host "$build/bench/velmo-bare-host" "$@" >&2
+        dbus-run-session -- python3 -B "$bench/bench.py" --output-fd 3 --port "$port" \
+        --build "$build" "$@" >&2
 } 3>&1

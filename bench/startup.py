@@ -89,7 +89,9 @@ class StartupSection:
         moments["map"] = self.context.watcher.first_map_after(program.start)
         result = {event: moments[event] - program.start if moments[event] else None
                   for event, _ in EVENTS}
+        footprint = program.footprint()
         result["pss"] = sum(memory.values()) / MIB
+        result["footprint"] = footprint / MIB if footprint else None
         result["pss by kind"] = {kind: size / MIB for kind, size in memory.items()}
         return result
 
@@ -97,11 +99,12 @@ class StartupSection:
         context = self.context
         names = list(context.programs)
         first, others = names[0], names[1:]
-        columns = EVENTS + [("pss", "PSS MiB")]
-        digits = {"pss": 0}
+        columns = EVENTS + [("pss", "PSS MiB"), ("footprint", "footprint MiB")]
+        digits = {"pss": 0, "footprint": 0}
         lines = [f"{self.title}: seconds from exec, median (min-max) of {context.rounds} "
-                 "round(s);", f"PSS: the whole process tree {SETTLE:.0f} s after onload. "
-                 "Ratios are taken round by round."]
+                 "round(s).",
+                 f"Memory of the whole process tree {SETTLE:.0f} s after onload; the footprint "
+                 "counts each resident page once.", "Ratios are taken round by round."]
         for page, programs in self.runs.items():
             size = len(pages.PAGES[page]("0" * 32).encode()) / 1024
             lines += ["", f"{page} page ({size:,.0f} KiB)"]
