@@ -20,9 +20,9 @@ bool HasRenderNode(const char* deviceFolder) {
 } // namespace
 
 // Without a GPU, GTK's GL renderer and the engine's GPU path run on a software GL (llvmpipe):
-// that costs about half a second and 90 MiB in the window's process alone, while cairo and the
-// engine's CPU rendering draw the same pages sooner and lighter. With a GPU the engine's
-// hardware path is kept. A variable the user set beforehand is never overridden.
+// the window shows 0.4 s later, a page's first frame 0.6 s later and the window's process takes
+// 90 MiB more than with cairo and the engine's CPU rendering. With a GPU the engine's hardware
+// path is kept. A variable the user set beforehand is never overridden.
 void ChooseRenderingPath(const char* deviceFolder) {
     if (HasRenderNode(deviceFolder))
         return;
