@@ -116,8 +116,8 @@ class StartupSection:
                     for key, _ in columns])
             lines.append(render(["program"] + [title for _, title in columns], rows))
             lines.append("PSS by process, medians in MiB: " + "; ".join(
-                f"{name} " + ", ".join(f"{kind} {median_of(runs, kind):.0f}"
-                                       for kind in kinds(runs))
+                f"{name} " + (", ".join(f"{kind} {median_of(runs, kind):.0f}"
+                                        for kind in kinds(runs)) or "-")
                 for name, runs in programs.items()))
         lines += ["", "Rendering seen in each web process: " + "; ".join(
             f"{name} " + (", ".join(f"{variable}={value}"
