@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Velmo needs: "run" for building and running, "check" for the
-# tests as well. Uses sudo when not root; installs only what is missing.
+# Installs the Debian 12 packages Velmo needs: "run" for building and running, "bench" for the
+# benchmark as well, "check" for the tests (which run the benchmark once) as well. Uses sudo when
+# not root; installs only what is missing.
 set -euo pipefail
 build=(cmake g++ make pkg-config libglib2.0-dev-bin libgtk-4-dev libwebkitgtk-6.0-dev)
-check=(libgtest-dev libsoup-3.0-dev libx11-dev libxtst-dev xvfb xauth dbus-daemon at-spi2-core fonts-dejavu-core
-       libatspi2.0-dev desktop-file-utils appstream dpkg-dev file)
+display=(xvfb xauth dbus-daemon at-spi2-core fonts-dejavu-core)
+bench=(python3 libx11-6 surf)
+check=(libgtest-dev libsoup-3.0-dev libx11-dev libxtst-dev libatspi2.0-dev desktop-file-utils
+       appstream dpkg-dev file)
 wanted=("${build[@]}")
-[ "${1:-run}" = check ] && wanted+=("${check[@]}")
+case "${1:-run}" in
+bench) wanted+=("${display[@]}" "${bench[@]}") ;;
+check) wanted+=("${display[@]}" "${bench[@]}" "${check[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Dialogs.h"
+#include "platform/RenderingPath.h"
 
 extern "C" void velmo_register_resource(void);
 
@@ -8,6 +9,7 @@ static TApplication theApplication;
 TApplication* Application = &theApplication;
 
 void TApplication::Initialize() {
+    ChooseRenderingPath();
     gtk_init();
     static bool registered = false;
     if (!registered) {

@@ -1,3 +1,4 @@
+#include "platform/RenderingPath.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/Program.h"
 
@@ -6,10 +7,71 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
+
+// The processes started by a process, at any depth (the engine's helpers sit behind sandbox
+// launchers).
+std::vector<int> Descendants(int ancestor) {
+    std::map<int, int> parents;
+    GDir* proc = g_dir_open("/proc", 0, nullptr);
+    while (const char* name = proc ? g_dir_read_name(proc) : nullptr) {
+        char* stat = nullptr;
+        int pid = atoi(name), parent = 0;
+        std::string path = std::string("/proc/") + name + "/stat";
+        // The command name in parentheses may hold blanks: the parent follows the last ')'.
+        if (pid > 0 && g_file_get_contents(path.c_str(), &stat, nullptr, nullptr)) {
+            if (const char* end = strrchr(stat, ')'))
+                sscanf(end + 1, " %*c %d", &parent);
+            parents[pid] = parent;
+        }
+        g_free(stat);
+    }
+    if (proc)
+        g_dir_close(proc);
+    std::vector<int> found;
+    for (auto [pid, parent] : parents) {
+        for (int up = parent; up > 1; up = parents.count(up) ? parents[up] : 0) {
+            if (up == ancestor) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+std::string CommandName(int pid) {
+    char* text = nullptr;
+    std::string name;
+    if (g_file_get_contents(("/proc/" + std::to_string(pid) + "/comm").c_str(), &text, nullptr,
+                            nullptr))
+        name = g_strchomp(text);
+    g_free(text);
+    return name;
+}
+
+// The environment a process was started with.
+std::map<std::string, std::string> EnvironmentOf(int pid) {
+    char* text = nullptr;
+    gsize length = 0;
+    std::map<std::string, std::string> variables;
+    if (g_file_get_contents(("/proc/" + std::to_string(pid) + "/environ").c_str(), &text, &length,
+                            nullptr)) {
+        for (const char* entry = text; entry < text + length; entry += strlen(entry) + 1) {
+            if (const char* equals = strchr(entry, '='))
+                variables[std::string(entry, equals)] = equals + 1;
+        }
+    }
+    g_free(text);
+    return variables;
+}
+
 
 TEST_F(Program, OpensItsWindowLoadsTheStartPageAndEndsWhenTheWindowIsClosed) {
     Start();
@@ -99,5 +161,54 @@ TEST_F(Program, WindowCarriesTheIconAndTheIdentityOfItsDesktopEntry) {
     EXPECT_EQ(differing, 0);
     g_object_unref(source);
 }
+
+struct RenderingCase {
+    const char* name;
+    const char* userRenderer;     // null: not set by the user
+    const char* userCpuRendering; // null: not set by the user
+    const char* renderer;
+    const char* cpuRendering;
+};
+
+void PrintTo(const RenderingCase& c, std::ostream* out) { *out << c.name; }
+
+class RenderingPath : public Program, public ::testing::WithParamInterface<RenderingCase> {};
+
+// The choice is made in the environment before the engine's processes start, so the web
+// process shows it as it was when the window drew its first frame.
+TEST_P(RenderingPath, WithoutAGpuTheWebProcessDrawsInSoftwareUnlessTheUserChoseOtherwise) {
+    if (HasRenderNode("/dev/dri"))
+        GTEST_SKIP() << "this machine has a GPU: the engine's own path is kept";
+    const RenderingCase& c = GetParam();
+    for (auto [variable, value] :
+         {std::pair{"GSK_RENDERER", c.userRenderer},
+          std::pair{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", c.userCpuRendering}}) {
+        if (value)
+            g_subprocess_launcher_setenv(launcher, variable, value, TRUE);
+        else
+            g_subprocess_launcher_unsetenv(launcher, variable);
+    }
+    Start();
+    int pid = atoi(g_subprocess_get_identifier(process));
+    int webProcess = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (int child : Descendants(pid))
+                if (CommandName(child).rfind("WebKitWebProces", 0) == 0)
+                    webProcess = child;
+            return webProcess != 0;
+        },
+        30));
+    auto environment = EnvironmentOf(webProcess);
+    EXPECT_EQ(environment["GSK_RENDERER"], c.renderer);
+    EXPECT_EQ(environment["WEBKIT_SKIA_ENABLE_CPU_RENDERING"], c.cpuRendering);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderingPath,
+                         ::testing::Values(RenderingCase{"Chosen", nullptr, nullptr, "cairo", "1"},
+                                           RenderingCase{"Users", "gl", "0", "gl", "0"},
+                                           RenderingCase{"UsersRenderer", "opengl", nullptr, "opengl",
+                                                         "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,109 @@
+"""Runs the benchmark's sections and prints their tables. Started by run.sh, which builds the
+programs and provides the X display and session bus; see the README for what is measured."""
+
+import argparse
+import dataclasses
+import datetime
+import os
+import subprocess
+import sys
+import tempfile
+from typing import Callable
+
+from server import PageServer
+from startup import StartupSection
+from windows import MapWatcher
+
+# Variables that choose a rendering path: each program is measured with its own choice.
+RENDERING_VARIABLES = ("GSK_RENDERER", "GDK_DEBUG", "GSK_DEBUG", "LIBGL_ALWAYS_SOFTWARE")
+
+
+@dataclasses.dataclass
+class Context:
+    """What every section shares."""
+    rounds: int
+    warmups: int
+    build: str  # where run.sh built Velmo and the programs of bench/CMakeLists.txt
+    programs: dict  # name -> command line; the first one is compared with each of the others
+    server: PageServer
+    watcher: MapWatcher
+    workdir: str
+    environment: Callable[[str], dict]  # a program's environment for a fresh, empty home
+    progress: Callable[[str], None]
+
+
+def fresh_environment(base, home):
+    environment = {name: value for name, value in base.items()
+                   if name not in RENDERING_VARIABLES and not name.startswith("WEBKIT_")}
+    environment["HOME"] = home
+    for variable, folder in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
+                             ("XDG_CACHE_HOME", ".cache"), ("XDG_STATE_HOME", ".local/state")):
+        environment[variable] = os.path.join(home, folder)
+        os.makedirs(environment[variable])
+    environment["GDK_BACKEND"] = "x11"
+    return environment
+
+
+def package_version(package):
+    result = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
+                            capture_output=True, text=True)
+    return result.stdout or "?"
+
+
+def load():
+    return " ".join(f"{value:.2f}" for value in os.getloadavg())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True, help="the build folder of Velmo (its start "
+                        "page at http://127.0.0.1:PORT/page) and of the benchmark's programs")
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--surf", default="surf")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--warmups", type=int, default=1)
+    parser.add_argument("--quiet", action="store_true", help="no progress on standard error")
+    parser.add_argument("--output-fd", type=int, default=1, help="where the tables go")
+    options = parser.parse_args()
+    output = os.fdopen(options.output_fd, "w", closefd=False)
+
+    server = PageServer(options.port)
+    watcher = MapWatcher()
+    address = server.address()
+    base = dict(os.environ)
+    with tempfile.TemporaryDirectory(prefix="velmo-bench-") as workdir:
+        context = Context(
+            rounds=options.rounds, warmups=options.warmups,
+            build=options.build,
+            programs={"Velmo": [os.path.join(options.build, "velmo")],
+                      "bare host": [os.path.join(options.build, "bench", "velmo-bare-host"),
+                                    address],
+                      "surf": [options.surf, address]},
+            server=server, watcher=watcher, workdir=workdir,
+            environment=lambda home: fresh_environment(base, home),
+            progress=(lambda text: None) if options.quiet else
+            (lambda text: print(text, file=sys.stderr, flush=True)))
+        # Each section measures in run(), says in complete() whether every measurement came
+        # through, and gives its table in report().
+        sections = [StartupSection(context)]
+
+        print(f"Velmo benchmark, {datetime.datetime.now():%Y-%m-%d %H:%M}, "
+              f"{os.cpu_count()} cores, load average before: {load()}", file=output)
+        print(f"WebKitGTK {package_version('libwebkitgtk-6.0-4')} (GTK 4, Velmo and bare host), "
+              f"{package_version('libwebkit2gtk-4.1-0')} (GTK 3, surf "
+              f"{package_version('surf')}); page at {address}", file=output, flush=True)
+        for section in sections:
+            section.run()
+            print("\n" + section.report(), file=output, flush=True)
+        print(f"\nload average after: {load()}", file=output, flush=True)
+        complete = all(section.complete() for section in sections)
+    watcher.close()
+    server.close()
+    if not complete:
+        print("Some runs failed: their cells are missing (see the messages above).",
+              file=sys.stderr)
+    return 0 if complete else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

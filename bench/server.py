@@ -1,0 +1,99 @@
+"""The HTTP server on 127.0.0.1 that serves the page under test and records, by the monotonic
+clock, when it was requested and when it reported its onload and first frame."""
+
+import http.server
+import threading
+import time
+
+PAGE_PATH = "/page"
+
+
+class PageServer:
+    """Serves one page at a time at PAGE_PATH: every program loads the same address and the
+    run in progress decides what is behind it."""
+
+    def __init__(self, port):
+        self._lock = threading.Lock()
+        self._changed = threading.Condition(self._lock)
+        self._token, self._body, self._events = None, b"", {}
+        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), self._handler())
+        self._httpd.daemon_threads = True
+        self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
+        self._thread.start()
+
+    @property
+    def port(self):
+        return self._httpd.server_address[1]
+
+    def address(self):
+        return f"http://127.0.0.1:{self.port}{PAGE_PATH}"
+
+    def serve(self, token, body):
+        """Puts a new page behind the address; its events are recorded under the token."""
+        with self._lock:
+            self._token, self._body, self._events = token, body.encode(), {}
+
+    def wait_for(self, event, deadline):
+        """The moment the event happened, or None when the deadline (monotonic) passed first."""
+        with self._changed:
+            while event not in self._events:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self._changed.wait(left)
+            return self._events[event]
+
+    def events(self):
+        with self._lock:
+            return dict(self._events)
+
+    def close(self):
+        self._httpd.shutdown()
+        self._httpd.server_close()
+
+    def _record(self, token, event):
+        now = time.monotonic()
+        with self._changed:
+            # Only the first of each and only for the page now served: a late report from an
+            # earlier run must not count for this one.
+            if token == self._token and event not in self._events:
+                self._events[event] = now
+                self._changed.notify_all()
+
+    def _handler(self):
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                if self.path != PAGE_PATH:
+                    return self._reply(404)
+                with server._lock:
+                    token, body = server._token, server._body
+                server._record(token, "request")
+                self._reply(200, body, "text/html; charset=utf-8")
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                if length:
+                    self.rfile.read(length)
+                parts = self.path.split("/")
+                if len(parts) != 4 or parts[1] != "report":
+                    return self._reply(404)
+                server._record(parts[2], parts[3])
+                self._reply(204)
+
+            def _reply(self, status, body=b"", content_type=None):
+                self.send_response(status)
+                if content_type:
+                    self.send_header("Content-Type", content_type)
+                self.send_header("Cache-Control", "no-store")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        return Handler
