@@ -1,6 +1,7 @@
 #include "window/Unit1.h"
 
 #include "platform/Application.h"
+#include "platform/SysUtils.h"
 
 TForm1* Form1 = nullptr;
 
@@ -26,6 +27,14 @@ void TForm1::actBackExecute(GObject*) { EdgeBrowser->GoBack(); }
 void TForm1::actForwardExecute(GObject*) { EdgeBrowser->GoForward(); }
 
 void TForm1::actRefreshExecute(GObject*) { EdgeBrowser->Refresh(); }
+
+void TForm1::imgPhotoClick(GObject*) {
+    if (!SaveDialog1->Execute())
+        return;
+    std::string extension = AnsiLowerCase(ExtractFileExt(SaveDialog1->FileName()));
+    TPreviewFormat format = extension == ".png" ? TPreviewFormat::PNG : TPreviewFormat::JPEG;
+    EdgeBrowser->CapturePreview(SaveDialog1->FileName(), format);
+}
 
 void TForm1::imgHTMLClick(GObject*) { EdgeBrowser->Navigate(HomePage); }
 
@@ -88,6 +97,7 @@ static void tform1_class_init(TForm1Class* klass) {
     g_type_ensure(T_TYPE_IMAGE);
     g_type_ensure(T_TYPE_TRACK_BAR);
     g_type_ensure(T_TYPE_EDGE_BROWSER);
+    g_type_ensure(T_TYPE_SAVE_DIALOG);
     gtk_widget_class_set_template_from_resource(widget_class, "/org/velmo/Velmo/window/Unit1.ui");
 
     BIND_CHILD(pnlBarreAdresse);
@@ -100,6 +110,7 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_CHILD(pnlZoom);
     BIND_CHILD(lblZoom);
     BIND_CHILD(imgPhoto);
+    BIND_CHILD(SaveDialog1);
     BIND_CHILD(imgHTML);
     BIND_CHILD(EdgeBrowser);
 
@@ -111,5 +122,6 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_EVENT(actForwardExecute);
     BIND_EVENT(actRefreshExecute);
     BIND_EVENT(FormShow);
+    BIND_EVENT(imgPhotoClick);
     BIND_EVENT(imgHTMLClick);
 }
