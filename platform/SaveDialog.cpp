@@ -66,7 +66,8 @@ void OnResponse(GtkNativeDialog*, int response, Run* run) {
     g_main_loop_quit(run->loop);
 }
 
-void OnOwnerDestroyed(GtkWidget*, Run* run) {
+// Closing a window unrealizes it at once, while its disposal waits for the last reference.
+void OnOwnerClosed(GtkWidget*, Run* run) {
     gtk_native_dialog_hide(run->dialog);
     run->response = GTK_RESPONSE_CANCEL;
     g_main_loop_quit(run->loop);
@@ -100,13 +101,13 @@ bool _TSaveDialog::Execute() {
 
     Run run{g_main_loop_new(nullptr, FALSE), GTK_NATIVE_DIALOG(native)};
     g_signal_connect(native, "response", G_CALLBACK(OnResponse), &run);
-    gulong ownerDestroyed =
-        owner ? g_signal_connect(owner, "destroy", G_CALLBACK(OnOwnerDestroyed), &run) : 0;
+    gulong ownerClosed =
+        owner ? g_signal_connect(owner, "unrealize", G_CALLBACK(OnOwnerClosed), &run) : 0;
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
     g_main_loop_run(run.loop);
     g_main_loop_unref(run.loop);
     if (owner) {
-        g_signal_handler_disconnect(owner, ownerDestroyed);
+        g_signal_handler_disconnect(owner, ownerClosed);
         g_object_unref(owner);
     }
 
