@@ -53,7 +53,7 @@ bool ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     std::string target = Resolve(fileName);
     struct stat existing;
     bool exists = g_stat(target.c_str(), &existing) == 0;
-    if (exists && access(target.c_str(), W_OK) != 0) {
+    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         reason = g_strerror(errno);
         return false;
     }
