@@ -14,6 +14,8 @@ struct Capture {
     std::string reason;
 };
 
+// The encoders' own settings apply (gdk-pixbuf's JPEG quality is 75). Each turns the picture
+// into its file format in one pass, with only the pixel conversion it needs.
 GBytes* Encode(GdkTexture* picture, TPreviewFormat format, std::string& reason) {
     if (format == TPreviewFormat::PNG)
         return gdk_texture_save_to_png_bytes(picture);
@@ -44,7 +46,6 @@ void EncodeAndWrite(GTask* task, gpointer, gpointer data, GCancellable*) {
     g_task_return_boolean(task, written);
 }
 
-// Until the file is complete the application stays up, even when its window is closed.
 void Finish(Capture* capture, bool written) {
     TEdgeBrowser* self = capture->browser;
     int result = written ? brOk : brCaptureFailed;
@@ -88,6 +89,7 @@ void _TEdgeBrowser::CapturePreview(const std::string& FileName, TPreviewFormat F
     WebKitWebView* view = CreatedView(this);
     if (!view)
         return;
+    // Until the file is complete the application stays up, even when its window is closed.
     if (GApplication* application = g_application_get_default())
         g_application_hold(application);
     auto* capture = new Capture{T_EDGE_BROWSER(g_object_ref(this)), FileName, Format};

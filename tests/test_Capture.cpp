@@ -233,11 +233,7 @@ TEST_F(Capture, BeforeTheEngineExistsTheDialogShowsAndNoFileIsMade) {
 TEST_F(Capture, ReplacingAFileAsksFirstThenReplacesItWhole) {
     std::string path = folder + "/shot.png";
     WriteFile(path, std::string(3 << 20, 'x'), 0640); // larger than the picture will be
-    ShowColourPage();
-    dialogs->SaveAs(folder, "shot.png");
-    ClickCamera();
-    EXPECT_EQ(dialogs->ReplaceQuestions(), 1);
-    ASSERT_TRUE(WaitForCapture());
+    ASSERT_NO_FATAL_FAILURE(CaptureOver(folder, "shot.png"));
     EXPECT_EQ(results, std::vector<int>{brOk});
     ExpectPicture(path, TPreviewFormat::PNG);
     EXPECT_LT(Contents(path).size(), size_t(3 << 20));
@@ -269,11 +265,7 @@ TEST_P(FailingDisk, LeavesTheFileAsItWasAndSaysWhy) {
         ASSERT_TRUE(disk.Fill());
     std::set<std::string> before = Entries(where);
     MessageBoxWatcher boxes;
-    ShowColourPage();
-    dialogs->SaveAs(where, "shot.png");
-    ClickCamera();
-    EXPECT_EQ(dialogs->ReplaceQuestions(), 1);
-    ASSERT_TRUE(WaitForCapture());
+    ASSERT_NO_FATAL_FAILURE(CaptureOver(where, "shot.png"));
 
     EXPECT_EQ(results, std::vector<int>{brCaptureFailed});
     EXPECT_EQ(form->EdgeBrowser->LastErrorCode(), brCaptureFailed);
