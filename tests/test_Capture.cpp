@@ -116,6 +116,15 @@ class Capture : public FormFixture {
         return RunUntil([&] { return !results.empty(); });
     }
 
+    // Saves the page over an existing file, confirming GTK's question, and waits for the end.
+    void CaptureOver(const std::string& where, const std::string& name) {
+        ASSERT_NO_FATAL_FAILURE(ShowColourPage());
+        dialogs->SaveAs(where, name);
+        ClickCamera();
+        EXPECT_EQ(dialogs->ReplaceQuestions(), 1) << "GTK asks before a file is replaced";
+        ASSERT_TRUE(WaitForCapture());
+    }
+
     // The file holds one whole picture of the view in the format, showing the page's colour.
     void ExpectPicture(const std::string& path, TPreviewFormat format) {
         std::string data = Contents(path);
