@@ -32,8 +32,11 @@ void TApplication::SetTitle(const std::string& title) {
 }
 
 void TApplication::AddForm(GtkWindow* form) {
-    if (!mainForm_)
-        mainForm_ = form;
+    if (mainForm_)
+        return;
+    mainForm_ = form;
+    // A message box may still come after the window has gone (a capture finishing late).
+    g_object_add_weak_pointer(G_OBJECT(form), reinterpret_cast<gpointer*>(&mainForm_));
 }
 
 void TApplication::Run() {

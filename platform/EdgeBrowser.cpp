@@ -12,7 +12,7 @@
 
 G_DEFINE_TYPE(TEdgeBrowser, t_edge_browser, GTK_TYPE_WIDGET)
 
-enum { SIGNAL_NAVIGATION_COMPLETED, N_SIGNALS };
+enum { SIGNAL_NAVIGATION_COMPLETED, SIGNAL_CAPTURE_COMPLETED, N_SIGNALS };
 static guint signals[N_SIGNALS];
 
 namespace {
@@ -254,4 +254,7 @@ static void t_edge_browser_class_init(TEdgeBrowserClass* klass) {
     signals[SIGNAL_NAVIGATION_COMPLETED] =
         g_signal_new("navigation-completed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
                      nullptr, nullptr, G_TYPE_NONE, 2, G_TYPE_BOOLEAN, G_TYPE_INT);
+    signals[SIGNAL_CAPTURE_COMPLETED] =
+        g_signal_new("capture-completed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
+                     nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_INT);
 }

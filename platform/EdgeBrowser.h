@@ -11,6 +11,8 @@
 //
 // Signal "navigation-completed" (gboolean IsSuccess, gint WebErrorStatus): raised once for
 // every completed top-level navigation, successful or not, whatever started it.
+// Signal "capture-completed" (gint Result): raised when a capture has written its file or
+// failed, with the result also kept in LastErrorCode.
 G_BEGIN_DECLS
 #define T_TYPE_EDGE_BROWSER (t_edge_browser_get_type())
 G_DECLARE_FINAL_TYPE(TEdgeBrowser, t_edge_browser, T, EDGE_BROWSER, GtkWidget)
@@ -36,6 +38,7 @@ enum TBrowserResult : int {
     brOk = 0,
     brNavigationFailed = 1,
     brInvalidArgument = 2,
+    brCaptureFailed = 3,
 };
 
 // Picture formats of a page capture.
@@ -54,6 +57,12 @@ struct _TEdgeBrowser {
     void GoBack();
     void GoForward();
     void Refresh();
+
+    // Writes a picture of what the view shows, at the view's size, to a file in the given
+    // format; the writing completes after the call has returned. Does nothing, and creates no
+    // file, while the engine is not created. A failure leaves an existing file as it was and is
+    // shown in a message box naming the file and the reason.
+    void CapturePreview(const std::string& FileName, TPreviewFormat Format);
 
     std::string LocationURL() const;
     std::string DocumentTitle() const;

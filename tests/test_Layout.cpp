@@ -1,4 +1,5 @@
 #include "tests/support/FormFixture.h"
+#include "tests/support/SaveDialogs.h"
 
 #include <string>
 
@@ -98,6 +99,7 @@ TEST_F(Layout, TabGoesFromTheAddressBoxToTheWebViewAndSkipsTheRest) {
 
 TEST_F(Layout, PicturesNeverTakeTheFocus) {
     Present(704);
+    SaveDialogDriver dialogs(*input); // cancels the dialog the camera opens
     gtk_widget_grab_focus(GTK_WIDGET(form->eAdresse));
     for (TImage* picture : {form->imgBack, form->imgForward, form->imgRefresh, form->imgGo,
                             form->imgHTML, form->imgPhoto}) {

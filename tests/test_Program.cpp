@@ -1,14 +1,18 @@
 #include "platform/RenderingPath.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/Program.h"
+#include "tests/support/XInput.h"
 
 #include <X11/Xatom.h>
+#include <glib/gstdio.h>
 #include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,5 +214,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderingPath,
                                            RenderingCase{"UsersRenderer", "opengl", nullptr, "opengl",
                                                          "1"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The picture asked for is written whole even when the window is closed at once: the process
+// waits for the file before it ends.
+TEST_F(Program, ClosingTheWindowRightAfterACaptureStillWritesThePicture) {
+    // The dialog opens in the working folder, so the name alone puts the file there.
+    std::string folder = std::string(home) + "/pictures";
+    g_mkdir(folder.c_str(), 0700);
+    g_subprocess_launcher_set_cwd(launcher, folder.c_str());
+    Start();
+    bool* ended = Watch(process); // leaks on failure only
+    Window window = 0;
+    ASSERT_TRUE(RunUntil([&] { return (window = FindWindow("Velmo?")) != 0; }, 30));
+    ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Problem loading page"; }, 30));
+
+    Click(window, 3 + 481 + 16, 3 + 16); // the camera, where the window's layout puts it
+    Window dialog = 0;
+    ASSERT_TRUE(RunUntil([&] { return (dialog = FindWindow("", window)) != 0; }, 15));
+    // Keys reach the name once the dialog has drawn itself, holds the focus and the name box
+    // has been clicked (it sits across the top of GTK's dialog).
+    ASSERT_TRUE(RunUntil([&] { return Painted(dialog); }, 15));
+    XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
+    Click(dialog, 450, 16);
+    XInput keys;
+    keys.Type("shot.png");
+    keys.Key("Return");
+    // While the dialog is up GTK ignores a close of the window beneath it, as a user sees.
+    ASSERT_TRUE(RunUntil([&] { return FindWindow("", window) == 0; }, 15));
+    Close(window);
+
+    ASSERT_TRUE(RunUntil([&] { return *ended; }, 15)) << "the process outlived its window";
+    EXPECT_TRUE(g_subprocess_get_if_exited(process));
+    EXPECT_EQ(g_subprocess_get_exit_status(process), 0);
+    delete ended;
+    std::ifstream file(folder + "/shot.png", std::ios::binary);
+    std::ostringstream picture;
+    picture << file.rdbuf();
+    std::string data = picture.str();
+    ASSERT_GT(data.size(), 16u) << "no picture was written";
+    EXPECT_EQ(data.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(data.substr(data.size() - 8, 4), "IEND") << "the picture is whole";
+}
 
 } // namespace

@@ -34,6 +34,14 @@ void TForm1::tbZoomChange(GObject*) {
     gtk_label_set_text(lblZoom, (IntToStr(percent) + " %").c_str());
 }
 
+void TForm1::imgPhotoClick(GObject*) {
+    if (!SaveDialog1->Execute())
+        return;
+    std::string extension = AnsiLowerCase(ExtractFileExt(SaveDialog1->FileName()));
+    TPreviewFormat format = extension == ".png" ? TPreviewFormat::PNG : TPreviewFormat::JPEG;
+    EdgeBrowser->CapturePreview(SaveDialog1->FileName(), format);
+}
+
 void TForm1::imgHTMLClick(GObject*) { EdgeBrowser->Navigate(HomePage); }
 
 void TForm1::EdgeBrowserNavigationCompleted(GObject*, bool, int) {
@@ -95,6 +103,7 @@ static void tform1_class_init(TForm1Class* klass) {
     g_type_ensure(T_TYPE_IMAGE);
     g_type_ensure(T_TYPE_TRACK_BAR);
     g_type_ensure(T_TYPE_EDGE_BROWSER);
+    g_type_ensure(T_TYPE_SAVE_DIALOG);
     gtk_widget_class_set_template_from_resource(widget_class, "/org/velmo/Velmo/window/Unit1.ui");
 
     BIND_CHILD(pnlBarreAdresse);
@@ -107,6 +116,7 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_CHILD(pnlZoom);
     BIND_CHILD(lblZoom);
     BIND_CHILD(imgPhoto);
+    BIND_CHILD(SaveDialog1);
     BIND_CHILD(imgHTML);
     BIND_CHILD(EdgeBrowser);
 
@@ -119,5 +129,6 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_EVENT(actRefreshExecute);
     BIND_EVENT(tbZoomChange);
     BIND_EVENT(FormShow);
+    BIND_EVENT(imgPhotoClick);
     BIND_EVENT(imgHTMLClick);
 }

@@ -3,6 +3,7 @@
 #include "platform/EdgeBrowser.h"
 #include "platform/Image.h"
 #include "platform/Keys.h"
+#include "platform/SaveDialog.h"
 #include "platform/TrackBar.h"
 
 #include <gtk/gtk.h>
@@ -28,6 +29,7 @@ struct _TForm1 {
     GtkBox* pnlZoom;
     GtkLabel* lblZoom;
     TImage* imgPhoto;
+    TSaveDialog* SaveDialog1;
     TImage* imgHTML;
     TEdgeBrowser* EdgeBrowser;
 
@@ -41,6 +43,7 @@ struct _TForm1 {
     void actRefreshExecute(GObject* Sender);
     void tbZoomChange(GObject* Sender);
     void FormShow(GObject* Sender);
+    void imgPhotoClick(GObject* Sender);
     void imgHTMLClick(GObject* Sender);
 };
 

@@ -24,7 +24,8 @@ void FormFixture::SetUp() {
 
 void FormFixture::TearDown() {
     delete input;
-    gtk_window_destroy(GTK_WINDOW(form));
+    if (form) // a test that closed the window itself clears it
+        gtk_window_destroy(GTK_WINDOW(form));
     RunFor(0.05);
 }
 

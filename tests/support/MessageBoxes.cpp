@@ -12,7 +12,10 @@ MessageBoxWatcher::MessageBoxWatcher() {
             GListModel* toplevels = gtk_window_get_toplevels();
             for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
                 auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
-                if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) {
+                // A question of the file chooser is its own, answered by whoever drives it.
+                bool chooserQuestion = GTK_IS_FILE_CHOOSER_DIALOG(gtk_window_get_transient_for(window));
+                if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
+                    !chooserQuestion) {
                     char* text = nullptr;
                     g_object_get(window, "text", &text, nullptr);
                     const char* title = gtk_window_get_title(window);

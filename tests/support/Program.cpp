@@ -2,6 +2,9 @@
 
 #include "tests/support/MainLoop.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <glib/gstdio.h>
 
 #include <cstdlib>
@@ -57,13 +60,19 @@ std::string Program::TitleOf(Window window) {
     return Property(window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
 }
 
-Window Program::FindWindow(const std::string& prefix) {
+Window Program::FindWindow(const std::string& prefix, Window main) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
     XSync(display, False);
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count && !found; ++i) {
+            // A program of an earlier test may still be going away.
+            if (process && PidOf(children[i]) != g_subprocess_get_identifier(process))
+                continue;
+            Window owner = 0;
+            if (main && !(XGetTransientForHint(display, children[i], &owner) && owner == main))
+                continue;
             // The toolkit keeps unmapped helper windows too; only the shown one counts.
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display, children[i], &attributes) &&
@@ -73,6 +82,36 @@ Window Program::FindWindow(const std::string& prefix) {
         XFree(children);
     }
     return found;
+}
+
+std::string Program::PidOf(Window window) {
+    std::string pid = Property(window, "_NET_WM_PID", XA_CARDINAL);
+    return pid.size() == sizeof(long) ? std::to_string(*reinterpret_cast<const long*>(pid.data()))
+                                      : "";
+}
+
+bool Program::Painted(Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return false;
+    XImage* image = XGetImage(display, window, attributes.width / 2, attributes.height / 2, 1, 1,
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool painted = XGetPixel(image, 0, 0) != 0;
+    XDestroyImage(image);
+    return painted;
+}
+
+void Program::Click(Window window, int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY,
+                          &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
 }
 
 void Program::Close(Window window) {

@@ -20,10 +20,17 @@ class Program : public ::testing::Test {
     // A window property as raw bytes (8-bit formats) or longs (32-bit), empty when missing.
     std::string Property(Window window, const char* name, Atom type);
     std::string TitleOf(Window window);
-    // The top-level window whose title starts with the prefix, or 0.
-    Window FindWindow(const std::string& prefix);
+    // The process id the window says it belongs to, as text; empty when it says none.
+    std::string PidOf(Window window);
+    // The shown top-level window of the running program whose title starts with the prefix, or
+    // 0; with a main window given, only a dialog of that window counts.
+    Window FindWindow(const std::string& prefix, Window main = 0);
     // Asks the window to close, as the frame's close button does.
     void Close(Window window);
+    // Whether the window shows anything yet: an undrawn one shows the black of the screen.
+    bool Painted(Window window);
+    // Clicks the primary button at (x, y) of the window.
+    void Click(Window window, int x, int y);
 
     // Watches a started process; the flag is set once it has ended.
     static bool* Watch(GSubprocess* subprocess);

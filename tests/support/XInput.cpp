@@ -4,8 +4,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
 
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -51,6 +53,32 @@ void XInput::Key(const std::string& keysym, const std::vector<const char*>& modi
     XTestFakeKeyEvent(display_, code(keysym.c_str()), False, 0);
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
         XTestFakeKeyEvent(display_, code(*m), False, 0);
+    Sync();
+}
+
+void XInput::Type(const std::string& text) {
+    static const std::map<char, std::pair<const char*, bool>> symbols = {
+        {'.', {"period", false}}, {'-', {"minus", false}},     {'_', {"minus", true}},
+        {' ', {"space", false}},  {'/', {"slash", false}},     {'~', {"grave", true}},
+        {',', {"comma", false}},  {'+', {"equal", true}},      {'=', {"equal", false}}};
+    KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    for (char c : text) {
+        std::string name(1, c);
+        bool shifted = g_ascii_isupper(c);
+        if (auto symbol = symbols.find(c); symbol != symbols.end()) {
+            name = symbol->second.first;
+            shifted = symbol->second.second;
+        } else if (!g_ascii_isalnum(c)) {
+            throw std::runtime_error("cannot type " + name);
+        }
+        KeyCode key = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
+        if (shifted)
+            XTestFakeKeyEvent(display_, shift, True, 0);
+        XTestFakeKeyEvent(display_, key, True, 0);
+        XTestFakeKeyEvent(display_, key, False, 0);
+        if (shifted)
+            XTestFakeKeyEvent(display_, shift, False, 0);
+    }
     Sync();
 }
 

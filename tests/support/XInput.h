@@ -20,6 +20,8 @@ class XInput {
     // modifier keysyms listed in modifiers ("Shift_L", "Control_L") around it.
     void Key(const std::string& keysym, const std::vector<const char*>& modifiers = {},
              bool repeatWhileHeld = false);
+    // Types text as on a US keyboard: letters, digits and the characters of file names.
+    void Type(const std::string& text);
     // Moves the pointer over the widget at (x, y) in its own coordinates, or its centre.
     void MoveTo(GtkWidget* widget, double x = -1, double y = -1);
     void Click(GtkWidget* widget, double x = -1, double y = -1);

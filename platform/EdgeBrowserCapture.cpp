@@ -1,0 +1,98 @@
+#include "platform/EdgeBrowser.h"
+
+#include "platform/Dialogs.h"
+#include "platform/EdgeBrowserEngine.h"
+#include "platform/FileReplace.h"
+
+namespace {
+
+struct Capture {
+    TEdgeBrowser* browser; // holds a reference
+    std::string fileName;
+    TPreviewFormat format;
+    GdkTexture* picture = nullptr;
+    std::string reason;
+};
+
+// The encoders' own settings apply (gdk-pixbuf's JPEG quality is 75). Each turns the picture
+// into its file format in one pass, with only the pixel conversion it needs.
+GBytes* Encode(GdkTexture* picture, TPreviewFormat format, std::string& reason) {
+    if (format == TPreviewFormat::PNG)
+        return gdk_texture_save_to_png_bytes(picture);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_texture(picture);
+    char* data = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &data, &size, "jpeg", &error, nullptr);
+    g_object_unref(pixbuf);
+    if (!saved) {
+        reason = error->message;
+        g_error_free(error);
+        return nullptr;
+    }
+    return g_bytes_new_take(data, size);
+}
+
+void EncodeAndWrite(GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto* capture = static_cast<Capture*>(data);
+    GBytes* bytes = Encode(capture->picture, capture->format, capture->reason);
+    bool written = false;
+    if (bytes) {
+        gsize size = 0;
+        const void* contents = g_bytes_get_data(bytes, &size);
+        written = ReplaceFileContents(capture->fileName, contents, size, capture->reason);
+        g_bytes_unref(bytes);
+    }
+    g_task_return_boolean(task, written);
+}
+
+void Finish(Capture* capture, bool written) {
+    TEdgeBrowser* self = capture->browser;
+    int result = written ? brOk : brCaptureFailed;
+    Keep(self, result);
+    if (!written)
+        MessageBox("Could not save the picture to \u201c" + capture->fileName +
+                       "\u201d: " + capture->reason,
+                   GTK_MESSAGE_ERROR);
+    g_signal_emit_by_name(self, "capture-completed", result);
+    if (GApplication* application = g_application_get_default())
+        g_application_release(application);
+    g_clear_object(&capture->picture);
+    g_object_unref(self);
+    delete capture;
+}
+
+void OnWritten(GObject*, GAsyncResult* result, gpointer data) {
+    Finish(static_cast<Capture*>(data), g_task_propagate_boolean(G_TASK(result), nullptr));
+}
+
+// The picture is encoded and written off the main thread, so the window stays responsive.
+void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
+    auto* capture = static_cast<Capture*>(data);
+    GError* error = nullptr;
+    capture->picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (!capture->picture) {
+        capture->reason = error->message;
+        g_error_free(error);
+        Finish(capture, false);
+        return;
+    }
+    GTask* task = g_task_new(nullptr, nullptr, OnWritten, capture);
+    g_task_set_task_data(task, capture, nullptr);
+    g_task_run_in_thread(task, EncodeAndWrite);
+    g_object_unref(task);
+}
+
+} // namespace
+
+void _TEdgeBrowser::CapturePreview(const std::string& FileName, TPreviewFormat Format) {
+    WebKitWebView* view = CreatedView(this);
+    if (!view)
+        return;
+    // Until the file is complete the application stays up, even when its window is closed.
+    if (GApplication* application = g_application_get_default())
+        g_application_hold(application);
+    auto* capture = new Capture{T_EDGE_BROWSER(g_object_ref(this)), FileName, Format};
+    webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                                 nullptr, OnSnapshot, capture);
+}

@@ -1,0 +1,191 @@
+#include "platform/SaveDialog.h"
+
+#include "platform/Application.h"
+
+#include <vector>
+
+struct SaveDialogSettings {
+    std::string filter;
+    int filterIndex = 1;
+    std::string title;
+    std::string initialDir;
+    GWeakRef transientFor;
+    std::string fileName;
+};
+
+G_DEFINE_TYPE(TSaveDialog, t_save_dialog, G_TYPE_OBJECT)
+
+enum { PROP_FILTER = 1, PROP_FILTER_INDEX, PROP_TITLE, PROP_INITIAL_DIR, PROP_TRANSIENT_FOR };
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    for (size_t end; (end = text.find(separator, begin)) != std::string::npos; begin = end + 1)
+        parts.push_back(text.substr(begin, end - begin));
+    parts.push_back(text.substr(begin));
+    return parts;
+}
+
+// "*.ext" becomes a suffix rule, which matches names in any letter case as the platform's own
+// dialogs do; a glob would match only the case written.
+void AddPatterns(GtkFileFilter* entry, const std::string& patterns) {
+    for (const std::string& pattern : Split(patterns, ';')) {
+        std::string suffix = pattern.starts_with("*.") ? pattern.substr(2) : std::string();
+        if (!suffix.empty() && suffix.find_first_of("*?[") == std::string::npos)
+            gtk_file_filter_add_suffix(entry, suffix.c_str());
+        else if (!pattern.empty())
+            gtk_file_filter_add_pattern(entry, pattern.c_str());
+    }
+}
+
+void AddFilters(GtkFileChooser* chooser, const std::string& filter, int selected) {
+    if (filter.empty())
+        return;
+    std::vector<std::string> parts = Split(filter, '|');
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        GtkFileFilter* entry = gtk_file_filter_new();
+        gtk_file_filter_set_name(entry, parts[i].c_str());
+        AddPatterns(entry, parts[i + 1]);
+        gtk_file_chooser_add_filter(chooser, entry);
+        if (int(i / 2) + 1 == selected)
+            gtk_file_chooser_set_filter(chooser, entry);
+        g_object_unref(entry);
+    }
+}
+
+struct Run {
+    GMainLoop* loop;
+    GtkNativeDialog* dialog;
+    int response = GTK_RESPONSE_CANCEL;
+};
+
+void OnResponse(GtkNativeDialog*, int response, Run* run) {
+    run->response = response;
+    g_main_loop_quit(run->loop);
+}
+
+// Closing a window unrealizes it at once, while its disposal waits for the last reference.
+void OnOwnerClosed(GtkWidget*, Run* run) {
+    gtk_native_dialog_hide(run->dialog);
+    run->response = GTK_RESPONSE_CANCEL;
+    g_main_loop_quit(run->loop);
+}
+
+// A new reference to the window the dialog belongs to, or null.
+GtkWindow* Owner(SaveDialogSettings* settings) {
+    if (gpointer owner = g_weak_ref_get(&settings->transientFor))
+        return GTK_WINDOW(owner);
+    GtkWindow* main = Application->MainForm();
+    return main ? GTK_WINDOW(g_object_ref(main)) : nullptr;
+}
+
+} // namespace
+
+bool _TSaveDialog::Execute() {
+    g_object_ref(this); // the window that owns this dialog may be closed while it runs
+    settings->fileName.clear();
+    GtkWindow* owner = Owner(settings);
+    const char* title = settings->title.empty() ? nullptr : settings->title.c_str();
+    GtkFileChooserNative* native =
+        gtk_file_chooser_native_new(title, owner, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+    AddFilters(chooser, settings->filter, settings->filterIndex);
+    if (!settings->initialDir.empty()) {
+        GFile* folder = g_file_new_for_path(settings->initialDir.c_str());
+        gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
+        g_object_unref(folder);
+    }
+
+    Run run{g_main_loop_new(nullptr, FALSE), GTK_NATIVE_DIALOG(native)};
+    g_signal_connect(native, "response", G_CALLBACK(OnResponse), &run);
+    gulong ownerClosed =
+        owner ? g_signal_connect(owner, "unrealize", G_CALLBACK(OnOwnerClosed), &run) : 0;
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+    g_main_loop_run(run.loop);
+    g_main_loop_unref(run.loop);
+    if (owner) {
+        g_signal_handler_disconnect(owner, ownerClosed);
+        g_object_unref(owner);
+    }
+
+    if (run.response == GTK_RESPONSE_ACCEPT) {
+        if (GFile* file = gtk_file_chooser_get_file(chooser)) {
+            if (char* path = g_file_get_path(file)) {
+                settings->fileName = path;
+                g_free(path);
+            }
+            g_object_unref(file);
+        }
+    }
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
+    g_object_unref(native);
+    bool confirmed = !settings->fileName.empty();
+    g_object_unref(this);
+    return confirmed;
+}
+
+const std::string& _TSaveDialog::FileName() const {
+    return settings->fileName;
+}
+
+static void t_save_dialog_set_property(GObject* object, guint id, const GValue* value,
+                                       GParamSpec* spec) {
+    SaveDialogSettings* settings = T_SAVE_DIALOG(object)->settings;
+    auto text = [&] {
+        return std::string(g_value_get_string(value) ? g_value_get_string(value) : "");
+    };
+    switch (id) {
+    case PROP_FILTER:
+        settings->filter = text();
+        break;
+    case PROP_FILTER_INDEX:
+        settings->filterIndex = g_value_get_int(value);
+        break;
+    case PROP_TITLE:
+        settings->title = text();
+        break;
+    case PROP_INITIAL_DIR:
+        settings->initialDir = text();
+        break;
+    case PROP_TRANSIENT_FOR:
+        g_weak_ref_set(&settings->transientFor, g_value_get_object(value));
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    }
+}
+
+static void t_save_dialog_init(TSaveDialog* self) {
+    self->settings = new SaveDialogSettings;
+    g_weak_ref_init(&self->settings->transientFor, nullptr);
+}
+
+static void t_save_dialog_finalize(GObject* object) {
+    TSaveDialog* self = T_SAVE_DIALOG(object);
+    g_weak_ref_clear(&self->settings->transientFor);
+    delete self->settings;
+    G_OBJECT_CLASS(t_save_dialog_parent_class)->finalize(object);
+}
+
+static void t_save_dialog_class_init(TSaveDialogClass* klass) {
+    GObjectClass* object_class = G_OBJECT_CLASS(klass);
+    object_class->set_property = t_save_dialog_set_property;
+    object_class->finalize = t_save_dialog_finalize;
+    auto flags = GParamFlags(G_PARAM_WRITABLE | G_PARAM_STATIC_STRINGS);
+    g_object_class_install_property(
+        object_class, PROP_FILTER, g_param_spec_string("filter", nullptr, nullptr, nullptr, flags));
+    g_object_class_install_property(
+        object_class, PROP_FILTER_INDEX,
+        g_param_spec_int("filter-index", nullptr, nullptr, 1, G_MAXINT, 1, flags));
+    g_object_class_install_property(object_class, PROP_TITLE,
+                                    g_param_spec_string("title", nullptr, nullptr, nullptr, flags));
+    g_object_class_install_property(
+        object_class, PROP_INITIAL_DIR,
+        g_param_spec_string("initial-dir", nullptr, nullptr, nullptr, flags));
+    g_object_class_install_property(
+        object_class, PROP_TRANSIENT_FOR,
+        g_param_spec_object("transient-for", nullptr, nullptr, GTK_TYPE_WINDOW, flags));
+}

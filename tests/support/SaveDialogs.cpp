@@ -1,0 +1,129 @@
+#include "tests/support/SaveDialogs.h"
+
+#include "tests/support/MainLoop.h"
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace {
+
+std::string PathOf(GFile* file) {
+    char* path = file ? g_file_get_path(file) : nullptr;
+    std::string result = path ? path : "";
+    g_free(path);
+    return result;
+}
+
+GtkWidget* FindButton(GtkWidget* root, const std::string& label) {
+    if (GTK_IS_BUTTON(root)) {
+        const char* text = gtk_button_get_label(GTK_BUTTON(root));
+        if (text && label == text)
+            return root;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child;
+         child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = FindButton(child, label))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+SaveDialogDriver::SaveDialogDriver(XInput& input) : input_(input) {
+    source_ = g_timeout_add(50, Poll, this);
+}
+
+SaveDialogDriver::~SaveDialogDriver() {
+    g_source_remove(source_);
+}
+
+void SaveDialogDriver::SaveAs(const std::string& folder, const std::string& name,
+                              const std::string& filter) {
+    answer_ = Answer::Save;
+    folder_ = folder;
+    name_ = name;
+    filter_ = filter;
+}
+
+gboolean SaveDialogDriver::Poll(gpointer data) {
+    auto* self = static_cast<SaveDialogDriver*>(data);
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+        bool handled = g_object_get_data(G_OBJECT(window), "answered") != nullptr;
+        if (!handled && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+            GtkWindow* parent = gtk_window_get_transient_for(window);
+            if (GTK_IS_FILE_CHOOSER_DIALOG(window)) {
+                g_object_set_data(G_OBJECT(window), "answered", self);
+                self->Answer(window);
+            } else if (GTK_IS_MESSAGE_DIALOG(window) && GTK_IS_FILE_CHOOSER_DIALOG(parent)) {
+                g_object_set_data(G_OBJECT(window), "answered", self);
+                self->ConfirmReplace(window);
+            }
+        }
+        g_object_unref(window);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void SaveDialogDriver::Answer(GtkWindow* dialog) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    Seen seen{};
+    const char* title = gtk_window_get_title(dialog);
+    seen.title = title ? title : "";
+    GListModel* filters = gtk_file_chooser_get_filters(chooser);
+    for (guint i = 0; i < g_list_model_get_n_items(filters); ++i) {
+        auto* filter = GTK_FILE_FILTER(g_list_model_get_item(filters, i));
+        seen.filters.push_back(gtk_file_filter_get_name(filter));
+        g_object_unref(filter);
+    }
+    g_object_unref(filters);
+    if (GtkFileFilter* selected = gtk_file_chooser_get_filter(chooser))
+        seen.selectedFilter = gtk_file_filter_get_name(selected);
+    GFile* folder = gtk_file_chooser_get_current_folder(chooser);
+    seen.folder = PathOf(folder);
+    g_clear_object(&folder);
+    char* name = gtk_file_chooser_get_current_name(chooser);
+    seen.name = name ? name : "";
+    g_free(name);
+    seen.modal = gtk_window_get_modal(dialog);
+    seen.transientFor = gtk_window_get_transient_for(dialog);
+    seen_.push_back(seen);
+
+    input_.Focus(dialog);
+    switch (answer_) {
+    case Answer::Cancel:
+        input_.Key("Escape");
+        break;
+    case Answer::CloseOwner:
+        gtk_window_destroy(seen.transientFor);
+        break;
+    case Answer::Save: {
+        // Going to a folder and choosing a filter entry take several clicks in the dialog; the
+        // chooser's own calls land in the same state.
+        GFile* target = g_file_new_for_path(folder_.c_str());
+        gtk_file_chooser_set_current_folder(chooser, target, nullptr);
+        g_object_unref(target);
+        GListModel* entries = gtk_file_chooser_get_filters(chooser);
+        for (guint i = 0; i < g_list_model_get_n_items(entries); ++i) {
+            auto* filter = GTK_FILE_FILTER(g_list_model_get_item(entries, i));
+            if (filter_ == gtk_file_filter_get_name(filter))
+                gtk_file_chooser_set_filter(chooser, filter);
+            g_object_unref(filter);
+        }
+        g_object_unref(entries);
+        input_.Type(name_);
+        input_.Key("Return");
+        break;
+    }
+    }
+    answer_ = Answer::Cancel;
+}
+
+void SaveDialogDriver::ConfirmReplace(GtkWindow* question) {
+    ++replaceQuestions_;
+    input_.Focus(question);
+    if (GtkWidget* replace = FindButton(GTK_WIDGET(question), "_Replace"))
+        input_.Click(replace);
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS

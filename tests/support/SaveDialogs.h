@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tests/support/XInput.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+// Answers the next save dialogs as a user would: it opens the folder, picks a filter entry when
+// asked to, types the name and presses Return, and clicks "Replace" when GTK asks whether an
+// existing file may be replaced. Each dialog is noted as it first appeared.
+class SaveDialogDriver {
+  public:
+    struct Seen {
+        std::string title;
+        std::vector<std::string> filters;
+        std::string selectedFilter;
+        std::string folder; // the folder it opened in
+        std::string name;   // the name it proposed
+        bool modal;
+        GtkWindow* transientFor;
+    };
+    enum class Answer { Save, Cancel, CloseOwner };
+
+    explicit SaveDialogDriver(XInput& input);
+    ~SaveDialogDriver();
+
+    // The answer to the next dialog; filter names an entry to select first (empty: as offered).
+    void SaveAs(const std::string& folder, const std::string& name, const std::string& filter = "");
+    void Cancel() { answer_ = Answer::Cancel; }
+    // Closes the window the dialog belongs to instead of answering.
+    void CloseOwner() { answer_ = Answer::CloseOwner; }
+
+    const std::vector<Seen>& Shown() const { return seen_; }
+    int ReplaceQuestions() const { return replaceQuestions_; }
+
+  private:
+    static gboolean Poll(gpointer self);
+    void Answer(GtkWindow* dialog);
+    void ConfirmReplace(GtkWindow* question);
+
+    XInput& input_;
+    unsigned source_;
+    enum Answer answer_ = Answer::Cancel;
+    std::string folder_, name_, filter_;
+    std::vector<Seen> seen_;
+    int replaceQuestions_ = 0;
+};
