@@ -10,6 +10,9 @@
 #include <cstdlib>
 
 void Program::SetUp() {
+    // Windows of the program come and go while the tree is read; one that is gone between
+    // listing it and reading its properties is simply skipped, instead of Xlib ending the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     home = g_dir_make_tmp("velmo-program-XXXXXX", nullptr);
