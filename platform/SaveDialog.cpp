@@ -7,15 +7,13 @@
 struct SaveDialogSettings {
     std::string filter;
     int filterIndex = 1;
-    std::string title;
-    std::string initialDir;
     GWeakRef transientFor;
     std::string fileName;
 };
 
 G_DEFINE_TYPE(TSaveDialog, t_save_dialog, G_TYPE_OBJECT)
 
-enum { PROP_FILTER = 1, PROP_FILTER_INDEX, PROP_TITLE, PROP_INITIAL_DIR, PROP_TRANSIENT_FOR };
+enum { PROP_FILTER = 1, PROP_FILTER_INDEX, PROP_TRANSIENT_FOR };
 
 namespace {
 
@@ -87,17 +85,12 @@ bool _TSaveDialog::Execute() {
     g_object_ref(this); // the window that owns this dialog may be closed while it runs
     settings->fileName.clear();
     GtkWindow* owner = Owner(settings);
-    const char* title = settings->title.empty() ? nullptr : settings->title.c_str();
+    // No title and no starting folder of ours: the system's own apply.
     GtkFileChooserNative* native =
-        gtk_file_chooser_native_new(title, owner, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        gtk_file_chooser_native_new(nullptr, owner, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     AddFilters(chooser, settings->filter, settings->filterIndex);
-    if (!settings->initialDir.empty()) {
-        GFile* folder = g_file_new_for_path(settings->initialDir.c_str());
-        gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
-        g_object_unref(folder);
-    }
 
     Run run{g_main_loop_new(nullptr, FALSE), GTK_NATIVE_DIALOG(native)};
     g_signal_connect(native, "response", G_CALLBACK(OnResponse), &run);
@@ -144,12 +137,6 @@ static void t_save_dialog_set_property(GObject* object, guint id, const GValue* 
     case PROP_FILTER_INDEX:
         settings->filterIndex = g_value_get_int(value);
         break;
-    case PROP_TITLE:
-        settings->title = text();
-        break;
-    case PROP_INITIAL_DIR:
-        settings->initialDir = text();
-        break;
     case PROP_TRANSIENT_FOR:
         g_weak_ref_set(&settings->transientFor, g_value_get_object(value));
         break;
@@ -180,11 +167,6 @@ static void t_save_dialog_class_init(TSaveDialogClass* klass) {
     g_object_class_install_property(
         object_class, PROP_FILTER_INDEX,
         g_param_spec_int("filter-index", nullptr, nullptr, 1, G_MAXINT, 1, flags));
-    g_object_class_install_property(object_class, PROP_TITLE,
-                                    g_param_spec_string("title", nullptr, nullptr, nullptr, flags));
-    g_object_class_install_property(
-        object_class, PROP_INITIAL_DIR,
-        g_param_spec_string("initial-dir", nullptr, nullptr, nullptr, flags));
     g_object_class_install_property(
         object_class, PROP_TRANSIENT_FOR,
         g_param_spec_object("transient-for", nullptr, nullptr, GTK_TYPE_WINDOW, flags));

@@ -9,9 +9,9 @@
 //
 // Properties, set in the form definition: "filter" (pairs of a name and its patterns, all
 // separated by "|", patterns of one entry by ";", as in "PNG|*.png|JPEG|*.jpeg"), "filter-index"
-// (the entry selected at first, counted from 1), "title" (empty: the system's own),
-// "initial-dir" (empty: the system's choice) and "transient-for" (the window the dialog is
-// modal to, not owned; the application's main window when unset).
+// (the entry selected at first, counted from 1) and "transient-for" (the window the dialog is
+// modal to, not owned; the application's main window when unset). The dialog has no title and
+// no starting folder of its own.
 G_BEGIN_DECLS
 #define T_TYPE_SAVE_DIALOG (t_save_dialog_get_type())
 G_DECLARE_FINAL_TYPE(TSaveDialog, t_save_dialog, T, SAVE_DIALOG, GObject)
