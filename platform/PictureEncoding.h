@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/EdgeBrowser.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+// The bytes of a picture file in the format, with the encoders' own settings (gdk-pixbuf's JPEG
+// quality is 75). Null on failure, with reason in the encoder's words. Safe on any thread.
+GBytes* EncodePicture(GdkTexture* picture, TPreviewFormat format, std::string& reason);
