@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks Velmo against a bare host of the same engine and against surf: start-up, first
-# frame and memory. Builds what it runs, then measures under a display and session bus of its
-# own. Usage: bash bench/run.sh [--rounds N] [--warmups N] [--quiet]
+# frame and memory; and Velmo's page capture against its encoder alone. Builds what it runs,
+# then measures under a display and session bus of its own.
+# Usage: bash bench/run.sh [--rounds N] [--warmups N] [--quiet]
 set -euo pipefail
 bench=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$bench")
