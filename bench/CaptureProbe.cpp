@@ -199,14 +199,15 @@ int main(int argc, char** argv) {
         Probe::Encode(picture, format);
     }
     int framesBefore = frames.count;
-    // Interleaved, so that a change in the machine's load touches every figure alike.
+    // Each capture right beside its encoder alone, so that a change in the machine's load
+    // touches both alike.
     for (int run = 0; run < count; ++run) {
-        for (TPreviewFormat format : Formats)
+        for (TPreviewFormat format : Formats) {
             std::printf("capture %s %.3f\n", NameOf(format), probe.Capture(format, false));
+            std::printf("encoder %s %.3f\n", NameOf(format), Probe::Encode(picture, format));
+        }
         g_object_unref(probe.Snapshot(milliseconds));
         std::printf("snapshot %.3f\n", milliseconds);
-        for (TPreviewFormat format : Formats)
-            std::printf("encoder %s %.3f\n", NameOf(format), Probe::Encode(picture, format));
         std::fflush(stdout);
     }
     // Frames drawn meanwhile took the cores from the captures.

@@ -3,14 +3,13 @@
 JPEG, and beside it the encoder alone on the same picture and the engine's snapshot alone."""
 
 import os
-import statistics
 import sys
 import tempfile
 import uuid
 
 import pages
 from processes import Program
-from table import render, summary
+from table import ratios, render, summary
 
 FORMATS = ("PNG", "JPEG")
 VIEW = (1280, 800)
@@ -92,14 +91,14 @@ class CaptureSection:
         lines = [f"{self.title} of the 2 MB page in a {view} view: milliseconds, median "
                  f"(min-max) of {self.count}.",
                  "Capture: from the CapturePreview call to the complete file. Encoder alone: "
-                 "the same encoding on the same picture."]
+                 "the same encoding on the same picture,",
+                 "timed right after each capture; the ratio is taken capture by capture."]
         figures = self.figures
         rows = []
         for name in FORMATS:
             captures = figures["capture"][name] if figures else []
             encodings = figures["encoder"][name] if figures else []
-            ratio = (f"{statistics.median(captures) / statistics.median(encodings):.2f}"
-                     if figures else "-")
+            ratio = summary(ratios(captures, encodings))
             size = f"{figures['file'][name] / 1024:,.0f}" if figures else "-"
             rows.append([name, summary(captures, 1), summary(encodings, 1), ratio, size])
         lines.append(render(["format", "capture", "encoder alone", "capture / encoder",
