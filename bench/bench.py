@@ -10,6 +10,7 @@ import sys
 import tempfile
 from typing import Callable
 
+from capture import CaptureSection
 from server import PageServer
 from startup import StartupSection
 from windows import MapWatcher
@@ -85,7 +86,7 @@ def main():
             (lambda text: print(text, file=sys.stderr, flush=True)))
         # Each section measures in run(), says in complete() whether every measurement came
         # through, and gives its table in report().
-        sections = [StartupSection(context)]
+        sections = [StartupSection(context), CaptureSection(context)]
 
         print(f"Velmo benchmark, {datetime.datetime.now():%Y-%m-%d %H:%M}, "
               f"{os.cpu_count()} cores, load average before: {load()}", file=output)

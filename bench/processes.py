@@ -64,10 +64,12 @@ def _alive(pid):
 
 
 class Program:
-    def __init__(self, command, environment, log):
+    def __init__(self, command, environment, log, output=None):
+        """Both output streams go to the log, unless output is given for standard output."""
         self.start = time.monotonic()
         self._process = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL,
-                                         stdout=log, stderr=subprocess.STDOUT,
+                                         stdout=output or log,
+                                         stderr=log if output else subprocess.STDOUT,
                                          start_new_session=True)
         self._seen = {self._process.pid}
 
@@ -119,6 +121,13 @@ class Program:
 
     def exited(self):
         return self._process.poll() is not None
+
+    def wait(self, timeout):
+        """The exit status, or None when the program still runs after timeout seconds."""
+        try:
+            return self._process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
 
     def stop(self, grace=10.0):
         """Ends the program and waits until none of its processes is left, so that the next run

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks Velmo against a bare host of the same engine and against surf: start-up, first
-# frame and memory. Builds what it runs, then measures under a display and session bus of its
-# own. Usage: bash bench/run.sh [--rounds N] [--warmups N] [--quiet]
+# frame and memory; and Velmo's page capture against its encoder alone. Builds what it runs,
+# then measures under a display and session bus of its own.
+# Usage: bash bench/run.sh [--rounds N] [--warmups N] [--quiet]
 set -euo pipefail
 bench=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$bench")
@@ -13,7 +14,7 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 build=${VELMO_BENCH_BUILD_DIR:-$top/build-bench}
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMO_BUILD_TESTS=OFF \
     -DVELMO_BUILD_BENCH=ON -DVELMO_START_PAGE="http://127.0.0.1:$port/page" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target velmo velmo-bare-host >/dev/null
+cmake --build "$build" -j"$(nproc)" --target velmo velmo-bare-host velmo-capture-probe >/dev/null
 
 runtime=$(mktemp -d /tmp/velmo-bench-runtime-XXXXXX)
 chmod 700 "$runtime"

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/EdgeBrowserEngine.h"
 #include "platform/FileReplace.h"
+#include "platform/PictureEncoding.h"
 
 namespace {
 
@@ -14,28 +15,9 @@ struct Capture {
     std::string reason;
 };
 
-// The encoders' own settings apply (gdk-pixbuf's JPEG quality is 75). Each turns the picture
-// into its file format in one pass, with only the pixel conversion it needs.
-GBytes* Encode(GdkTexture* picture, TPreviewFormat format, std::string& reason) {
-    if (format == TPreviewFormat::PNG)
-        return gdk_texture_save_to_png_bytes(picture);
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_texture(picture);
-    char* data = nullptr;
-    gsize size = 0;
-    GError* error = nullptr;
-    bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &data, &size, "jpeg", &error, nullptr);
-    g_object_unref(pixbuf);
-    if (!saved) {
-        reason = error->message;
-        g_error_free(error);
-        return nullptr;
-    }
-    return g_bytes_new_take(data, size);
-}
-
 void EncodeAndWrite(GTask* task, gpointer, gpointer data, GCancellable*) {
     auto* capture = static_cast<Capture*>(data);
-    GBytes* bytes = Encode(capture->picture, capture->format, capture->reason);
+    GBytes* bytes = EncodePicture(capture->picture, capture->format, capture->reason);
     bool written = false;
     if (bytes) {
         gsize size = 0;
