@@ -3,7 +3,7 @@
 # benchmark as well, "check" for the tests (which run the benchmark once) as well. Uses sudo when
 # not root; installs only what is missing.
 set -euo pipefail
-build=(cmake g++ make pkg-config libglib2.0-dev-bin libgtk-4-dev libwebkitgtk-6.0-dev libjpeg-dev)
+build=(cmake g++ make pkg-config libglib2.0-dev-bin libgtk-4-dev libwebkitgtk-6.0-dev)
 display=(xvfb xauth dbus-daemon at-spi2-core fonts-dejavu-core)
 bench=(python3 libx11-6 surf)
 check=(libgtest-dev libsoup-3.0-dev libx11-dev libxtst-dev libatspi2.0-dev desktop-file-utils

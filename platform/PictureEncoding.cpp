@@ -1,17 +1,14 @@
 #include "platform/PictureEncoding.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
 #include <utility>
 
 namespace {
 
 // A picture's pixels as GTK hands them out: premultiplied ARGB in native-endian words, cairo's
 // layout. GTK 4.8 gives pixels only through a per-pixel conversion (7 ms for 1280 x 800 here,
-// more than the JPEG encoding itself), so a picture is downloaded once and the encoders read
-// that rather than converting it again.
+// more than the JPEG encoding itself), so a picture is downloaded once and packed in place,
+// rather than converted a second time on its way to gdk-pixbuf.
 struct Pixels {
     int width, height;
     gsize stride;
@@ -69,95 +66,12 @@ GBytes* SaveWithGdkPixbuf(GdkPixbuf* pixbuf, const char* type, std::string& reas
     return g_bytes_new_take(data, size);
 }
 
-// libjpeg reports an error through error_exit, which must not return: it jumps back instead.
-struct JpegErrors {
-    jpeg_error_mgr manager; // first: libjpeg hands back a pointer to it
-    std::jmp_buf failed;
-    char message[JMSG_LENGTH_MAX] = "";
-};
-
-// Collects the file in memory. libjpeg's own jpeg_mem_dest loses track of its buffer when an
-// error comes after the buffer has grown.
-struct JpegOutput {
-    jpeg_destination_mgr manager; // first: libjpeg hands back a pointer to it
-    GByteArray* file = g_byte_array_new();
-    JOCTET buffer[64 * 1024];
-
-    static void Start(j_compress_ptr jpeg) {
-        auto* self = reinterpret_cast<JpegOutput*>(jpeg->dest);
-        self->manager.next_output_byte = self->buffer;
-        self->manager.free_in_buffer = sizeof self->buffer;
-    }
-    static boolean Flush(j_compress_ptr jpeg) {
-        auto* self = reinterpret_cast<JpegOutput*>(jpeg->dest);
-        g_byte_array_append(self->file, self->buffer, sizeof self->buffer);
-        Start(jpeg);
-        return TRUE;
-    }
-    static void Finish(j_compress_ptr jpeg) {
-        auto* self = reinterpret_cast<JpegOutput*>(jpeg->dest);
-        g_byte_array_append(self->file, self->buffer,
-                            guint(sizeof self->buffer - self->manager.free_in_buffer));
-    }
-};
-
-// libjpeg-turbo reads GTK's words as they are, skipping the alpha byte, so the picture needs
-// no pass of its own and no pixbuf. The settings are gdk-pixbuf's (libjpeg's defaults at
-// quality 75), so the file is byte for byte the one gdk-pixbuf writes.
-GBytes* EncodeOpaqueJpeg(const Pixels& pixels, std::string& reason) {
-    jpeg_compress_struct jpeg;
-    JpegErrors errors;
-    auto* output = new JpegOutput;
-    jpeg.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = [](j_common_ptr jpeg) {
-        auto* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
-        errors->manager.format_message(jpeg, errors->message);
-        std::longjmp(errors->failed, 1);
-    };
-    if (setjmp(errors.failed)) {
-        jpeg_destroy_compress(&jpeg);
-        g_byte_array_unref(output->file);
-        delete output;
-        reason = errors.message;
-        return nullptr;
-    }
-    jpeg_create_compress(&jpeg);
-    output->manager.init_destination = JpegOutput::Start;
-    output->manager.empty_output_buffer = JpegOutput::Flush;
-    output->manager.term_destination = JpegOutput::Finish;
-    jpeg.dest = &output->manager;
-    jpeg.image_width = JDIMENSION(pixels.width);
-    jpeg.image_height = JDIMENSION(pixels.height);
-    jpeg.input_components = 4;
-    jpeg.in_color_space = G_BYTE_ORDER == G_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    jpeg_set_defaults(&jpeg);
-    jpeg_set_quality(&jpeg, 75, TRUE);
-    jpeg_start_compress(&jpeg, TRUE);
-    while (jpeg.next_scanline < jpeg.image_height) {
-        JSAMPROW row = pixels.data + gsize(jpeg.next_scanline) * pixels.stride;
-        jpeg_write_scanlines(&jpeg, &row, 1);
-    }
-    jpeg_finish_compress(&jpeg);
-    jpeg_destroy_compress(&jpeg);
-    GBytes* file = g_byte_array_free_to_bytes(output->file);
-    delete output;
-    return file;
-}
-
 } // namespace
 
 GBytes* EncodePicture(GdkTexture* picture, TPreviewFormat format, std::string& reason) {
     Pixels pixels(picture);
-    if (format == TPreviewFormat::JPEG && pixels.opaque)
-        return EncodeOpaqueJpeg(pixels, reason);
-    if (format == TPreviewFormat::PNG && pixels.opaque)
-        return SaveWithGdkPixbuf(pixels.TakeAsRgb(), "png", reason);
-    // Only a picture with transparency comes here (the engine draws pages opaque): a PNG keeps
-    // it, and a JPEG takes the colours un-premultiplied, its alpha dropped.
-    if (format == TPreviewFormat::JPEG)
-        return SaveWithGdkPixbuf(gdk_pixbuf_get_from_texture(picture), "jpeg", reason);
-    if (GBytes* file = gdk_texture_save_to_png_bytes(picture))
-        return file;
-    reason = "the picture could not be encoded as PNG";
-    return nullptr;
+    // The engine draws pages opaque. A picture with transparency takes GTK's own conversion: a
+    // PNG keeps its alpha, and a JPEG takes the colours un-premultiplied, its alpha dropped.
+    GdkPixbuf* pixbuf = pixels.opaque ? pixels.TakeAsRgb() : gdk_pixbuf_get_from_texture(picture);
+    return SaveWithGdkPixbuf(pixbuf, format == TPreviewFormat::PNG ? "png" : "jpeg", reason);
 }
