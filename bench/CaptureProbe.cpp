@@ -19,13 +19,9 @@ namespace {
 constexpr int Width = 1280, Height = 800;
 constexpr TPreviewFormat Formats[] = {TPreviewFormat::PNG, TPreviewFormat::JPEG};
 
-const char* NameOf(TPreviewFormat format) {
-    return format == TPreviewFormat::PNG ? "PNG" : "JPEG";
-}
+const char* NameOf(TPreviewFormat format) { return format == TPreviewFormat::PNG ? "PNG" : "JPEG"; }
 
-double Now() {
-    return g_get_monotonic_time() / 1000.0;
-}
+double Now() { return g_get_monotonic_time() / 1000.0; }
 
 template <typename Done> void RunUntil(Done done) {
     while (!done())

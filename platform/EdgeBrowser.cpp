@@ -20,7 +20,8 @@ namespace {
 // The engine must be at least the release the program was built against.
 bool EngineRuntimeSupported() {
     unsigned major = webkit_get_major_version(), minor = webkit_get_minor_version();
-    return major > WEBKIT_MAJOR_VERSION || (major == WEBKIT_MAJOR_VERSION && minor >= WEBKIT_MINOR_VERSION);
+    return major > WEBKIT_MAJOR_VERSION ||
+           (major == WEBKIT_MAJOR_VERSION && minor >= WEBKIT_MINOR_VERSION);
 }
 
 TWebErrorStatus StatusOf(const GError* error) {
@@ -74,7 +75,8 @@ void OnTitleEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
     auto* pending = static_cast<PendingCompletion*>(data);
     TEdgeBrowser* self = pending->browser;
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (self->engine && self->engine->view) {
         if (value && jsc_value_is_string(value)) {
             char* title = jsc_value_to_string(value);
@@ -97,8 +99,8 @@ void CompleteNavigation(TEdgeBrowser* self) {
     EdgeBrowserEngine* engine = self->engine;
     auto* pending = new PendingCompletion{T_EDGE_BROWSER(g_object_ref(self)), engine->isSuccess,
                                           engine->webErrorStatus};
-    webkit_web_view_evaluate_javascript(engine->view, "document.title", -1, "velmo", nullptr, nullptr,
-                                        OnTitleEvaluated, pending);
+    webkit_web_view_evaluate_javascript(engine->view, "document.title", -1, "velmo", nullptr,
+                                        nullptr, OnTitleEvaluated, pending);
 }
 
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TEdgeBrowser* self) {
@@ -252,8 +254,8 @@ static void t_edge_browser_class_init(TEdgeBrowserClass* klass) {
     gtk_widget_class_set_layout_manager_type(GTK_WIDGET_CLASS(klass), GTK_TYPE_BIN_LAYOUT);
     gtk_widget_class_set_css_name(GTK_WIDGET_CLASS(klass), "edge-browser");
     signals[SIGNAL_NAVIGATION_COMPLETED] =
-        g_signal_new("navigation-completed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
-                     nullptr, nullptr, G_TYPE_NONE, 2, G_TYPE_BOOLEAN, G_TYPE_INT);
+        g_signal_new("navigation-completed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
+                     nullptr, nullptr, nullptr, G_TYPE_NONE, 2, G_TYPE_BOOLEAN, G_TYPE_INT);
     signals[SIGNAL_CAPTURE_COMPLETED] =
         g_signal_new("capture-completed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
                      nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_INT);

@@ -33,8 +33,7 @@ static void SetPicture(TImage* self, const char* path) {
     gtk_widget_queue_resize(GTK_WIDGET(self));
 }
 
-static void t_image_set_property(GObject* object, guint id, const GValue* value,
-                                 GParamSpec* spec) {
+static void t_image_set_property(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
     TImage* self = T_IMAGE(object);
     switch (id) {
     case PROP_PICTURE:
@@ -102,7 +101,8 @@ static void t_image_class_init(TImageClass* klass) {
 
     auto flags = GParamFlags(G_PARAM_WRITABLE | G_PARAM_STATIC_STRINGS);
     g_object_class_install_property(
-        object_class, PROP_PICTURE, g_param_spec_string("picture", nullptr, nullptr, nullptr, flags));
+        object_class, PROP_PICTURE,
+        g_param_spec_string("picture", nullptr, nullptr, nullptr, flags));
     g_object_class_install_property(
         object_class, PROP_CURSOR_NAME,
         g_param_spec_string("cursor-name", nullptr, nullptr, nullptr, flags));

@@ -120,9 +120,7 @@ bool _TSaveDialog::Execute() {
     return confirmed;
 }
 
-const std::string& _TSaveDialog::FileName() const {
-    return settings->fileName;
-}
+const std::string& _TSaveDialog::FileName() const { return settings->fileName; }
 
 static void t_save_dialog_set_property(GObject* object, guint id, const GValue* value,
                                        GParamSpec* spec) {

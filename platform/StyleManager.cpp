@@ -47,8 +47,7 @@ bool LoadPackagedStyle(const std::string& key) {
 void Activate(const std::string& name, const Style& style) {
     GdkDisplay* display = gdk_display_get_default();
     if (ActiveProvider)
-        gtk_style_context_remove_provider_for_display(display,
-                                                      GTK_STYLE_PROVIDER(ActiveProvider));
+        gtk_style_context_remove_provider_for_display(display, GTK_STYLE_PROVIDER(ActiveProvider));
     ActiveProvider = style.provider;
     if (ActiveProvider)
         gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(ActiveProvider),

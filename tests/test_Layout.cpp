@@ -10,7 +10,8 @@ class Layout : public FormFixture {
     // Left and right edge of a control in the bar's coordinates.
     std::pair<int, int> Edges(gpointer control) {
         graphene_rect_t bounds;
-        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(control), GTK_WIDGET(form->pnlBarreAdresse), &bounds));
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(control),
+                                              GTK_WIDGET(form->pnlBarreAdresse), &bounds));
         return {int(bounds.origin.x), int(bounds.origin.x + bounds.size.width)};
     }
 

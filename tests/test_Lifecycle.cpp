@@ -1,6 +1,6 @@
+#include "platform/EdgeBrowser.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/TestServer.h"
-#include "platform/EdgeBrowser.h"
 
 #include <gtest/gtest.h>
 

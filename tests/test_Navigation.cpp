@@ -8,7 +8,8 @@ namespace {
 
 // A port on which nothing listens: bound once to learn a free number, then closed.
 int ClosedPort() {
-    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+    GSocket* socket =
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
     GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
     g_socket_bind(socket, address, TRUE, nullptr);
@@ -26,8 +27,9 @@ class Navigation : public FormFixture {
   protected:
     static void SetUpTestSuite() {
         FormFixture::SetUpTestSuite();
-        server->AddHtml("/a", "Page A",
-                        "<a id=link href=/b style='display:block;width:100%;height:400px'>to b</a>");
+        server->AddHtml(
+            "/a", "Page A",
+            "<a id=link href=/b style='display:block;width:100%;height:400px'>to b</a>");
         server->AddHtml("/b", "Page B");
         server->AddHtml("/c", "Page C");
         server->AddHtml("/untitled", nullptr, "no title here");
@@ -230,7 +232,8 @@ TEST_F(Navigation, ControlCharactersAndStrayBytesPastedIntoTheBox) {
     gtk_widget_grab_focus(GTK_WIDGET(form->eAdresse));
     static const char pasted[] = "http://127.0.0.1/\x01\x02\x7f\xff\xfe\r\nnext\0tail";
     GBytes* bytes = g_bytes_new_static(pasted, sizeof pasted - 1);
-    GdkContentProvider* content = gdk_content_provider_new_for_bytes("text/plain;charset=utf-8", bytes);
+    GdkContentProvider* content =
+        gdk_content_provider_new_for_bytes("text/plain;charset=utf-8", bytes);
     gdk_clipboard_set_content(gtk_widget_get_clipboard(GTK_WIDGET(form)), content);
     input->Key("v", {"Control_L"});
     RunFor(0.3);
@@ -240,7 +243,8 @@ TEST_F(Navigation, ControlCharactersAndStrayBytesPastedIntoTheBox) {
     RunFor(1.0);
     // Whatever the engine made of it, the window still works.
     Go(server->Url("/c"));
-    ASSERT_TRUE(RunUntil([&] { return !completions.empty() && Last().caption == "Velmo? + Page C"; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return !completions.empty() && Last().caption == "Velmo? + Page C"; }));
     g_object_unref(content);
     g_bytes_unref(bytes);
 }

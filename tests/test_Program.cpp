@@ -4,9 +4,9 @@
 #include "tests/support/XInput.h"
 
 #include <X11/Xatom.h>
-#include <glib/gstdio.h>
 #include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib/gstdio.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +75,6 @@ std::map<std::string, std::string> EnvironmentOf(int pid) {
     g_free(text);
     return variables;
 }
-
 
 TEST_F(Program, OpensItsWindowLoadsTheStartPageAndEndsWhenTheWindowIsClosed) {
     Start();
@@ -211,8 +210,8 @@ TEST_P(RenderingPath, WithoutAGpuTheWebProcessDrawsInSoftwareUnlessTheUserChoseO
 INSTANTIATE_TEST_SUITE_P(Cases, RenderingPath,
                          ::testing::Values(RenderingCase{"Chosen", nullptr, nullptr, "cairo", "1"},
                                            RenderingCase{"Users", "gl", "0", "gl", "0"},
-                                           RenderingCase{"UsersRenderer", "opengl", nullptr, "opengl",
-                                                         "1"}),
+                                           RenderingCase{"UsersRenderer", "opengl", nullptr,
+                                                         "opengl", "1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The picture asked for is written whole even when the window is closed at once: the process

@@ -19,9 +19,7 @@ struct RenderingCase {
     Value renderer, cpuRendering;                    // as the engine and toolkit see them
 };
 
-void PrintTo(const RenderingCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const RenderingCase& c, std::ostream* out) { *out << c.name; }
 
 Value Get(const char* variable) {
     const char* value = g_getenv(variable);

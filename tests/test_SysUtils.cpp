@@ -16,8 +16,7 @@ TEST_P(TrimTest, RemovesBlanksAndControlCharactersAtBothEnds) {
 INSTANTIATE_TEST_SUITE_P(Cases, TrimTest,
                          ::testing::Values(TextCase{"", ""}, TextCase{"   ", ""},
                                            TextCase{"\t\r\n\x01\x1f", ""},
-                                           TextCase{"  a b  ", "a b"},
-                                           TextCase{"\x7f", "\x7f"},
+                                           TextCase{"  a b  ", "a b"}, TextCase{"\x7f", "\x7f"},
                                            TextCase{"\xc2\xa0x", "\xc2\xa0x"},
                                            TextCase{std::string("\0x\0", 3), "x"}));
 

@@ -15,7 +15,9 @@ TForm1* TForm1::Create() { return T_FORM1(g_object_new(T_TYPE_FORM1, nullptr)); 
 
 void TForm1::FormShow(GObject*) { EdgeBrowser->Navigate(StartPage); }
 
-void TForm1::actGoExecute(GObject*) { EdgeBrowser->Navigate(gtk_editable_get_text(GTK_EDITABLE(eAdresse))); }
+void TForm1::actGoExecute(GObject*) {
+    EdgeBrowser->Navigate(gtk_editable_get_text(GTK_EDITABLE(eAdresse)));
+}
 
 void TForm1::eAdresseKeyDown(GObject* Sender, TKeyCode& Key, TShiftState) {
     if (Key == VK_RETURN)
@@ -76,7 +78,8 @@ void LoadFormStyle(GtkWidget* form) {
         return;
     provider = gtk_css_provider_new();
     gtk_css_provider_load_from_resource(provider, "/org/velmo/Velmo/window/Unit1.css");
-    gtk_style_context_add_provider_for_display(gtk_widget_get_display(form), GTK_STYLE_PROVIDER(provider),
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(form),
+                                               GTK_STYLE_PROVIDER(provider),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
@@ -94,8 +97,12 @@ static void tform1_dispose(GObject* object) {
     G_OBJECT_CLASS(tform1_parent_class)->dispose(object);
 }
 
-#define BIND_CHILD(name) gtk_widget_class_bind_template_child_full(widget_class, #name, FALSE, G_STRUCT_OFFSET(TForm1, name))
-#define BIND_EVENT(name) gtk_widget_class_bind_template_callback_full(widget_class, #name, G_CALLBACK((Event<&TForm1::name>)))
+#define BIND_CHILD(name)                                                                           \
+    gtk_widget_class_bind_template_child_full(widget_class, #name, FALSE,                          \
+                                              G_STRUCT_OFFSET(TForm1, name))
+#define BIND_EVENT(name)                                                                           \
+    gtk_widget_class_bind_template_callback_full(widget_class, #name,                              \
+                                                 G_CALLBACK((Event<&TForm1::name>)))
 
 static void tform1_class_init(TForm1Class* klass) {
     G_OBJECT_CLASS(klass)->dispose = tform1_dispose;
@@ -121,7 +128,8 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_CHILD(EdgeBrowser);
 
     BIND_EVENT(actGoExecute);
-    gtk_widget_class_bind_template_callback_full(widget_class, "eAdresseKeyDown", G_CALLBACK(KeyDown));
+    gtk_widget_class_bind_template_callback_full(widget_class, "eAdresseKeyDown",
+                                                 G_CALLBACK(KeyDown));
     BIND_EVENT(actBackExecute);
     gtk_widget_class_bind_template_callback_full(widget_class, "EdgeBrowserNavigationCompleted",
                                                  G_CALLBACK(NavigationCompleted));

@@ -9,7 +9,6 @@ void FormFixture::TearDownTestSuite() {
     server = nullptr;
 }
 
-
 void FormFixture::SetUp() {
     form = TForm1::Create();
     Form1 = form;
@@ -17,7 +16,8 @@ void FormFixture::SetUp() {
     g_signal_connect_after(
         form->EdgeBrowser, "navigation-completed",
         G_CALLBACK(+[](TEdgeBrowser*, gboolean isSuccess, int status, FormFixture* self) {
-            self->completions.push_back({bool(isSuccess), status, self->Address(), self->Caption()});
+            self->completions.push_back(
+                {bool(isSuccess), status, self->Address(), self->Caption()});
         }),
         this);
 }
@@ -45,7 +45,9 @@ void FormFixture::Go(const std::string& address) {
     input->Key("Return");
 }
 
-std::string FormFixture::Address() const { return gtk_editable_get_text(GTK_EDITABLE(form->eAdresse)); }
+std::string FormFixture::Address() const {
+    return gtk_editable_get_text(GTK_EDITABLE(form->eAdresse));
+}
 
 std::string FormFixture::Caption() const {
     const char* title = gtk_window_get_title(GTK_WINDOW(form));

@@ -13,7 +13,8 @@ MessageBoxWatcher::MessageBoxWatcher() {
             for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
                 auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
                 // A question of the file chooser is its own, answered by whoever drives it.
-                bool chooserQuestion = GTK_IS_FILE_CHOOSER_DIALOG(gtk_window_get_transient_for(window));
+                bool chooserQuestion =
+                    GTK_IS_FILE_CHOOSER_DIALOG(gtk_window_get_transient_for(window));
                 if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
                     !chooserQuestion) {
                     char* text = nullptr;

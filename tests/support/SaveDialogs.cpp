@@ -32,9 +32,7 @@ SaveDialogDriver::SaveDialogDriver(XInput& input) : input_(input) {
     source_ = g_timeout_add(50, Poll, this);
 }
 
-SaveDialogDriver::~SaveDialogDriver() {
-    g_source_remove(source_);
-}
+SaveDialogDriver::~SaveDialogDriver() { g_source_remove(source_); }
 
 void SaveDialogDriver::SaveAs(const std::string& folder, const std::string& name,
                               const std::string& filter) {

@@ -24,7 +24,7 @@ void TestServer::Add(const std::string& path, Page page) { pages_[path] = std::m
 void TestServer::AddHtml(const std::string& path, const char* title, const std::string& body) {
     std::string head = title ? "<title>" + std::string(title) + "</title>" : "";
     Add(path, {"<!DOCTYPE html><html><head><meta charset=\"utf-8\">" + head + "</head><body>" +
-                   body + "</body></html>"});
+               body + "</body></html>"});
 }
 
 std::string TestServer::Url(const std::string& path) const { return base_ + path; }
