@@ -55,17 +55,21 @@ class Layout : public FormFixture {
     }
 };
 
-TEST_F(Layout, BarAtTheDesignWidth) {
-    Present(704);
+class BarWidths : public Layout, public ::testing::WithParamInterface<int> {};
+
+// Widening the window widens only the address box; everything else keeps its size and order.
+TEST_P(BarWidths, EdgesOfEveryControl) {
+    int width = GetParam(), extra = width - 704;
+    Present(width);
     using E = std::pair<int, int>;
     EXPECT_EQ(Edges(form->imgBack), E(0, 32));
     EXPECT_EQ(Edges(form->imgForward), E(32, 64));
     EXPECT_EQ(Edges(form->imgRefresh), E(64, 96));
-    EXPECT_EQ(Edges(form->eAdresse), E(99, 411));
-    EXPECT_EQ(Edges(form->imgGo), E(414, 446));
-    EXPECT_EQ(Edges(form->imgHTML), E(446, 481));
-    EXPECT_EQ(Edges(form->imgPhoto), E(481, 513));
-    EXPECT_EQ(Edges(form->pnlZoom), E(513, 698));
+    EXPECT_EQ(Edges(form->eAdresse), E(99, 411 + extra));
+    EXPECT_EQ(Edges(form->imgGo), E(414 + extra, 446 + extra));
+    EXPECT_EQ(Edges(form->imgHTML), E(446 + extra, 481 + extra));
+    EXPECT_EQ(Edges(form->imgPhoto), E(481 + extra, 513 + extra));
+    EXPECT_EQ(Edges(form->pnlZoom), E(513 + extra, 698 + extra));
     EXPECT_EQ(Height(form->pnlBarreAdresse), 32);
     EXPECT_EQ(Height(form->eAdresse), 22);
     EXPECT_EQ(Height(form->tbZoom), 21);
@@ -74,20 +78,11 @@ TEST_F(Layout, BarAtTheDesignWidth) {
     ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(form->EdgeBrowser), GTK_WIDGET(form), &view));
     EXPECT_EQ(int(view.origin.y), 38);
     EXPECT_EQ(int(view.origin.x), 0);
-    EXPECT_EQ(int(view.size.width), 704);
+    EXPECT_EQ(int(view.size.width), width);
     EXPECT_EQ(int(view.size.height), 455 - 38);
 }
 
-TEST_F(Layout, WideningTheWindowWidensOnlyTheAddressBox) {
-    Present(1004);
-    using E = std::pair<int, int>;
-    EXPECT_EQ(Edges(form->imgRefresh), E(64, 96));
-    EXPECT_EQ(Edges(form->eAdresse), E(99, 711));
-    EXPECT_EQ(Edges(form->imgGo), E(714, 746));
-    EXPECT_EQ(Edges(form->imgHTML), E(746, 781));
-    EXPECT_EQ(Edges(form->imgPhoto), E(781, 813));
-    EXPECT_EQ(Edges(form->pnlZoom), E(813, 998));
-}
+INSTANTIATE_TEST_SUITE_P(DesignAndWider, BarWidths, ::testing::Values(704, 1004));
 
 TEST_F(Layout, TabGoesFromTheAddressBoxToTheWebViewAndSkipsTheRest) {
     Present(704);
