@@ -227,17 +227,17 @@ TEST_F(Program, ClosingTheWindowRightAfterACaptureStillWritesThePicture) {
     ASSERT_TRUE(RunUntil([&] { return (window = FindWindow("Velmo?")) != 0; }, 30));
     ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Problem loading page"; }, 30));
 
-    Click(window, 3 + 481 + 16, 3 + 16); // the camera, where the window's layout puts it
+    XInput input;
+    input.Click(window, 3 + 481 + 16, 3 + 16); // the camera, where the window's layout puts it
     Window dialog = 0;
     ASSERT_TRUE(RunUntil([&] { return (dialog = FindWindow("", window)) != 0; }, 15));
     // Keys reach the name once the dialog has drawn itself, holds the focus and the name box
     // has been clicked (it sits across the top of GTK's dialog).
     ASSERT_TRUE(RunUntil([&] { return Painted(dialog); }, 15));
     XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
-    Click(dialog, 450, 16);
-    XInput keys;
-    keys.Type("shot.png");
-    keys.Key("Return");
+    input.Click(dialog, 450, 16);
+    input.Type("shot.png");
+    input.Key("Return");
     // While the dialog is up GTK ignores a close of the window beneath it, as a user sees.
     ASSERT_TRUE(RunUntil([&] { return FindWindow("", window) == 0; }, 15));
     Close(window);

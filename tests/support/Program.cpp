@@ -4,7 +4,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <glib/gstdio.h>
 
 #include <cstdlib>
@@ -104,17 +103,6 @@ bool Program::Painted(Window window) {
     bool painted = XGetPixel(image, 0, 0) != 0;
     XDestroyImage(image);
     return painted;
-}
-
-void Program::Click(Window window, int x, int y) {
-    int rootX = 0, rootY = 0;
-    Window child;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY,
-                          &child);
-    XTestFakeMotionEvent(display, -1, rootX, rootY, 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XFlush(display);
 }
 
 void Program::Close(Window window) {

@@ -29,8 +29,6 @@ class Program : public ::testing::Test {
     void Close(Window window);
     // Whether the window shows anything yet: an undrawn one shows the black of the screen.
     bool Painted(Window window);
-    // Clicks the primary button at (x, y) of the window.
-    void Click(Window window, int x, int y);
 
     // Watches a started process; the flag is set once it has ended.
     static bool* Watch(GSubprocess* subprocess);

@@ -92,10 +92,14 @@ void XInput::MoveTo(GtkWidget* widget, double x, double y) {
     gtk_widget_translate_coordinates(widget, GTK_WIDGET(native), x, y, &wx, &wy);
     double sx = 0, sy = 0;
     gtk_native_get_surface_transform(native, &sx, &sy);
+    MoveTo(XidOf(GTK_WINDOW(native)), int(wx + sx), int(wy + sy));
+}
+
+void XInput::MoveTo(unsigned long window, int x, int y) {
     int rootX = 0, rootY = 0;
     Window child;
-    XTranslateCoordinates(display_, XidOf(GTK_WINDOW(native)), DefaultRootWindow(display_),
-                          int(wx + sx), int(wy + sy), &rootX, &rootY, &child);
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                          &child);
     XTestFakeMotionEvent(display_, -1, rootX, rootY, 0);
     Sync();
 }
@@ -112,6 +116,12 @@ void XInput::Release(int button) {
 
 void XInput::Click(GtkWidget* widget, double x, double y) {
     MoveTo(widget, x, y);
+    Press(1);
+    Release(1);
+}
+
+void XInput::Click(unsigned long window, int x, int y) {
+    MoveTo(window, x, y);
     Press(1);
     Release(1);
 }

@@ -25,6 +25,9 @@ class XInput {
     // Moves the pointer over the widget at (x, y) in its own coordinates, or its centre.
     void MoveTo(GtkWidget* widget, double x = -1, double y = -1);
     void Click(GtkWidget* widget, double x = -1, double y = -1);
+    // The same at (x, y) of an X window, which may belong to another program.
+    void MoveTo(unsigned long window, int x, int y);
+    void Click(unsigned long window, int x, int y);
     void Press(int button);
     void Release(int button);
     void Sync();
