@@ -1,3 +1,4 @@
+#include "tests/support/Files.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/MessageBoxes.h"
 #include "tests/support/SaveDialogs.h"
@@ -7,32 +8,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <sys/mount.h>
 
 namespace {
 
 const char* const PngMagic = "\x89PNG\r\n\x1a\n";
 const char* const JpegMagic = "\xff\xd8\xff";
-
-std::string Contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::set<std::string> Entries(const std::string& folder) {
-    std::set<std::string> names;
-    if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
-        while (const char* name = g_dir_read_name(dir))
-            names.insert(name);
-        g_dir_close(dir);
-    }
-    return names;
-}
 
 // A small disk of its own, mounted for one test and gone after it; tests run as root.
 class SmallDisk {
@@ -67,11 +49,6 @@ class SmallDisk {
     bool mounted_ = false;
 };
 
-void WriteFile(const std::string& path, const std::string& contents, mode_t mode = 0644) {
-    std::ofstream(path, std::ios::binary) << contents;
-    g_chmod(path.c_str(), mode);
-}
-
 class Capture : public FormFixture {
   protected:
     static constexpr guint8 Colour[3] = {32, 160, 96};
@@ -84,9 +61,6 @@ class Capture : public FormFixture {
 
     void SetUp() override {
         FormFixture::SetUp();
-        char* made = g_dir_make_tmp("velmo-capture-XXXXXX", nullptr);
-        folder = made;
-        g_free(made);
         dialogs = new SaveDialogDriver(*input);
         g_signal_connect(form->EdgeBrowser, "capture-completed",
                          G_CALLBACK(+[](TEdgeBrowser*, int result, Capture* self) {
@@ -98,9 +72,6 @@ class Capture : public FormFixture {
     void TearDown() override {
         delete dialogs;
         FormFixture::TearDown();
-        std::string remove = "rm -rf '" + folder + "'";
-        if (std::system(remove.c_str()) != 0)
-            ADD_FAILURE() << "could not remove " << folder;
     }
 
     void ShowColourPage() {
@@ -153,7 +124,8 @@ class Capture : public FormFixture {
         g_object_unref(picture);
     }
 
-    std::string folder;
+    TempFolder temp;
+    const std::string& folder = temp.Path();
     SaveDialogDriver* dialogs = nullptr;
     std::vector<int> results;
 };

@@ -1,4 +1,5 @@
 #include "platform/FileReplace.h"
+#include "tests/support/Files.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -8,48 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace {
 
 // A fresh folder per test; every check ends with a look at what the folder holds.
 class FileReplace : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char* made = g_dir_make_tmp("velmo-replace-XXXXXX", nullptr);
-        folder = made;
-        g_free(made);
-    }
-    void TearDown() override {
-        if (std::system(("rm -rf '" + folder + "'").c_str()) != 0)
-            ADD_FAILURE() << "could not remove " << folder;
-    }
-
-    std::string Path(const std::string& name) const { return folder + "/" + name; }
-
-    static std::string Read(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }
 
     void Write(const std::string& name, const std::string& contents, mode_t mode) {
-        std::ofstream(Path(name), std::ios::binary) << contents;
-        g_chmod(Path(name).c_str(), mode);
-    }
-
-    std::set<std::string> Entries() const {
-        std::set<std::string> names;
-        GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
-        while (const char* name = dir ? g_dir_read_name(dir) : nullptr)
-            names.insert(name);
-        if (dir)
-            g_dir_close(dir);
-        return names;
+        WriteFile(Path(name), contents, mode);
     }
 
     mode_t Mode(const std::string& name) const {
@@ -63,7 +33,7 @@ class FileReplace : public ::testing::Test {
         return ReplaceFileContents(Path(name), contents.data(), contents.size(), reason);
     }
 
-    std::string folder;
+    TempFolder folder;
     std::string reason;
 };
 
@@ -71,17 +41,17 @@ TEST_F(FileReplace, NewFileIsMadeWithTheUsualPermissions) {
     mode_t mask = umask(022);
     ASSERT_TRUE(Replace("new.png", "picture")) << reason;
     umask(mask);
-    EXPECT_EQ(Read(Path("new.png")), "picture");
+    EXPECT_EQ(Contents(Path("new.png")), "picture");
     EXPECT_EQ(Mode("new.png"), 0644u);
-    EXPECT_EQ(Entries(), std::set<std::string>{"new.png"});
+    EXPECT_EQ(Entries(folder.Path()), std::set<std::string>{"new.png"});
 }
 
 TEST_F(FileReplace, ExistingFileIsReplacedWholeAndKeepsItsPermissions) {
     Write("old.png", std::string(100000, 'o'), 0600);
     ASSERT_TRUE(Replace("old.png", "short")) << reason;
-    EXPECT_EQ(Read(Path("old.png")), "short");
+    EXPECT_EQ(Contents(Path("old.png")), "short");
     EXPECT_EQ(Mode("old.png"), 0600u);
-    EXPECT_EQ(Entries(), std::set<std::string>{"old.png"});
+    EXPECT_EQ(Entries(folder.Path()), std::set<std::string>{"old.png"});
 }
 
 TEST_F(FileReplace, SymbolicLinkKeepsPointingAtTheReplacedFile) {
@@ -89,14 +59,14 @@ TEST_F(FileReplace, SymbolicLinkKeepsPointingAtTheReplacedFile) {
     ASSERT_EQ(symlink("real.png", Path("link.png").c_str()), 0);
     ASSERT_TRUE(Replace("link.png", "new")) << reason;
     EXPECT_TRUE(g_file_test(Path("link.png").c_str(), G_FILE_TEST_IS_SYMLINK));
-    EXPECT_EQ(Read(Path("real.png")), "new");
-    EXPECT_EQ(Entries(), (std::set<std::string>{"link.png", "real.png"}));
+    EXPECT_EQ(Contents(Path("real.png")), "new");
+    EXPECT_EQ(Entries(folder.Path()), (std::set<std::string>{"link.png", "real.png"}));
 }
 
 TEST_F(FileReplace, MissingFolderFailsWithTheReason) {
     EXPECT_FALSE(Replace("gone/shot.png", "picture"));
     EXPECT_EQ(reason, g_strerror(ENOENT));
-    EXPECT_TRUE(Entries().empty());
+    EXPECT_TRUE(Entries(folder.Path()).empty());
 }
 
 // Root may write anything, so the check runs as an ordinary user in a folder that user owns:
@@ -108,7 +78,7 @@ TEST_F(FileReplace, FileTheUserMayNotWriteIsLeftAlone) {
         const passwd* nobody = getpwnam("nobody");
         ASSERT_NE(nobody, nullptr);
         user = nobody->pw_uid;
-        ASSERT_EQ(chown(folder.c_str(), user, gid_t(-1)), 0);
+        ASSERT_EQ(chown(folder.Path().c_str(), user, gid_t(-1)), 0);
         ASSERT_EQ(chown(Path("locked.png").c_str(), user, gid_t(-1)), 0);
         ASSERT_EQ(seteuid(user), 0);
     }
@@ -117,8 +87,8 @@ TEST_F(FileReplace, FileTheUserMayNotWriteIsLeftAlone) {
         ASSERT_EQ(seteuid(0), 0);
     EXPECT_FALSE(replaced);
     EXPECT_EQ(reason, g_strerror(EACCES));
-    EXPECT_EQ(Read(Path("locked.png")), "keep me");
-    EXPECT_EQ(Entries(), std::set<std::string>{"locked.png"});
+    EXPECT_EQ(Contents(Path("locked.png")), "keep me");
+    EXPECT_EQ(Entries(folder.Path()), std::set<std::string>{"locked.png"});
 }
 
 } // namespace

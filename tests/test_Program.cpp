@@ -1,4 +1,5 @@
 #include "platform/RenderingPath.h"
+#include "tests/support/Files.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/Program.h"
 #include "tests/support/XInput.h"
@@ -10,9 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -246,10 +245,7 @@ TEST_F(Program, ClosingTheWindowRightAfterACaptureStillWritesThePicture) {
     EXPECT_TRUE(g_subprocess_get_if_exited(process));
     EXPECT_EQ(g_subprocess_get_exit_status(process), 0);
     delete ended;
-    std::ifstream file(folder + "/shot.png", std::ios::binary);
-    std::ostringstream picture;
-    picture << file.rdbuf();
-    std::string data = picture.str();
+    std::string data = Contents(folder + "/shot.png");
     ASSERT_GT(data.size(), 16u) << "no picture was written";
     EXPECT_EQ(data.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(data.substr(data.size() - 8, 4), "IEND") << "the picture is whole";

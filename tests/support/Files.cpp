@@ -1,0 +1,42 @@
+#include "tests/support/Files.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents, mode_t mode) {
+    std::ofstream(path, std::ios::binary) << contents;
+    g_chmod(path.c_str(), mode);
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
+        while (const char* name = g_dir_read_name(dir))
+            names.insert(name);
+        g_dir_close(dir);
+    }
+    return names;
+}
+
+TempFolder::TempFolder() {
+    char* made = g_dir_make_tmp("velmo-test-XXXXXX", nullptr);
+    path_ = made;
+    g_free(made);
+}
+
+TempFolder::~TempFolder() {
+    if (std::system(("rm -rf '" + path_ + "'").c_str()) != 0)
+        ADD_FAILURE() << "could not remove " << path_;
+}
