@@ -2,7 +2,7 @@
 
 #include "platform/Application.h"
 
-#include <vector>
+#include <span>
 
 struct SaveDialogSettings {
     std::string filter;
@@ -17,19 +17,11 @@ enum { PROP_FILTER = 1, PROP_FILTER_INDEX, PROP_TRANSIENT_FOR };
 
 namespace {
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    for (size_t end; (end = text.find(separator, begin)) != std::string::npos; begin = end + 1)
-        parts.push_back(text.substr(begin, end - begin));
-    parts.push_back(text.substr(begin));
-    return parts;
-}
-
 // "*.ext" becomes a suffix rule, which matches names in any letter case as the platform's own
 // dialogs do; a glob would match only the case written.
-void AddPatterns(GtkFileFilter* entry, const std::string& patterns) {
-    for (const std::string& pattern : Split(patterns, ';')) {
+void AddPatterns(GtkFileFilter* entry, const char* patterns) {
+    g_auto(GStrv) list = g_strsplit(patterns, ";", -1);
+    for (std::string pattern : std::span(list, g_strv_length(list))) {
         std::string suffix = pattern.starts_with("*.") ? pattern.substr(2) : std::string();
         if (!suffix.empty() && suffix.find_first_of("*?[") == std::string::npos)
             gtk_file_filter_add_suffix(entry, suffix.c_str());
@@ -39,12 +31,11 @@ void AddPatterns(GtkFileFilter* entry, const std::string& patterns) {
 }
 
 void AddFilters(GtkFileChooser* chooser, const std::string& filter, int selected) {
-    if (filter.empty())
-        return;
-    std::vector<std::string> parts = Split(filter, '|');
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    g_auto(GStrv) parts = g_strsplit(filter.c_str(), "|", -1);
+    guint count = g_strv_length(parts);
+    for (guint i = 0; i + 1 < count; i += 2) {
         GtkFileFilter* entry = gtk_file_filter_new();
-        gtk_file_filter_set_name(entry, parts[i].c_str());
+        gtk_file_filter_set_name(entry, parts[i]);
         AddPatterns(entry, parts[i + 1]);
         gtk_file_chooser_add_filter(chooser, entry);
         if (int(i / 2) + 1 == selected)
