@@ -4,9 +4,9 @@
 # not root; installs only what is missing.
 set -euo pipefail
 build=(cmake g++ make pkg-config libglib2.0-dev-bin libgtk-4-dev libwebkitgtk-6.0-dev)
-display=(xvfb xauth dbus-daemon at-spi2-core fonts-dejavu-core)
+display=(xvfb xauth x11-utils dbus-daemon at-spi2-core fonts-dejavu-core)
 bench=(python3 libx11-6 surf)
-check=(libgtest-dev libsoup-3.0-dev libx11-dev libxtst-dev libatspi2.0-dev desktop-file-utils
+check=(openbox mutter libgtest-dev libsoup-3.0-dev libx11-dev libxtst-dev libatspi2.0-dev desktop-file-utils
        appstream dpkg-dev file)
 wanted=("${build[@]}")
 case "${1:-run}" in
