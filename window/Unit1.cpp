@@ -85,9 +85,14 @@ void LoadFormStyle(GtkWidget* form) {
 
 } // namespace
 
-static void tform1_init(TForm1* self) {
-    LoadFormStyle(GTK_WIDGET(self));
-    gtk_widget_init_template(GTK_WIDGET(self));
+static void tform1_init(TForm1* self) { LoadFormStyle(GTK_WIDGET(self)); }
+
+// The form definition is applied once construction is done: GObject sets every construct
+// property of the window (among them "maximized") to its default after instance init, which
+// would undo what the definition says.
+static void tform1_constructed(GObject* object) {
+    G_OBJECT_CLASS(tform1_parent_class)->constructed(object);
+    gtk_widget_init_template(GTK_WIDGET(object));
 }
 
 static void tform1_dispose(GObject* object) {
@@ -105,6 +110,7 @@ static void tform1_dispose(GObject* object) {
                                                  G_CALLBACK((Event<&TForm1::name>)))
 
 static void tform1_class_init(TForm1Class* klass) {
+    G_OBJECT_CLASS(klass)->constructed = tform1_constructed;
     G_OBJECT_CLASS(klass)->dispose = tform1_dispose;
     GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
     g_type_ensure(T_TYPE_IMAGE);
