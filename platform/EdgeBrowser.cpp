@@ -203,6 +203,16 @@ void _TEdgeBrowser::Refresh() {
         webkit_web_view_reload(view);
 }
 
+void _TEdgeBrowser::RefreshBypassingCache() {
+    if (WebKitWebView* view = CreatedView(this))
+        webkit_web_view_reload_bypass_cache(view);
+}
+
+void _TEdgeBrowser::Stop() {
+    if (WebKitWebView* view = CreatedView(this))
+        webkit_web_view_stop_loading(view);
+}
+
 std::string _TEdgeBrowser::LocationURL() const {
     WebKitWebView* view = CreatedView(this);
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
@@ -220,8 +230,9 @@ void _TEdgeBrowser::SetZoomFactor(double factor) {
     if (!view)
         return;
     // The engine takes any factor unchecked: 0 breaks the page's metrics, negatives are taken
-    // as they come, and below a quarter text is no longer readable.
-    if (!(factor > 0) || !std::isfinite(factor)) {
+    // as they come, and below a quarter text is no longer readable. A factor of 0 is the
+    // smallest zoom, so that the page never keeps a zoom other than the one asked for.
+    if (!(factor >= 0) || !std::isfinite(factor)) {
         Keep(this, brInvalidArgument);
         return;
     }

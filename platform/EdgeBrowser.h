@@ -57,6 +57,10 @@ struct _TEdgeBrowser {
     void GoBack();
     void GoForward();
     void Refresh();
+    // Reloads the current page from the network, past every cache.
+    void RefreshBypassingCache();
+    // Stops the load in progress, if any.
+    void Stop();
 
     // Writes a picture of what the view shows, at the view's size, to a file in the given
     // format; the writing completes after the call has returned. Does nothing, and creates no
@@ -68,8 +72,8 @@ struct _TEdgeBrowser {
     std::string DocumentTitle() const;
 
     // The page zoom, 1.0 being the page's own size. Setting it before the engine exists does
-    // nothing and is not remembered. A factor of 0 or less is refused (brInvalidArgument) and
-    // the page keeps its zoom; a factor below MinZoomFactor is raised to it.
+    // nothing and is not remembered. A factor below MinZoomFactor, 0 included, is raised to it;
+    // a negative factor is refused (brInvalidArgument) and the page keeps its zoom.
     void SetZoomFactor(double factor);
     static constexpr double MinZoomFactor = 0.25;
 };

@@ -13,6 +13,10 @@ int Position(TTrackBar* trackBar) {
     return int(std::lround(gtk_range_get_value(GTK_RANGE(trackBar))));
 }
 
+void SetPosition(TTrackBar* trackBar, int position) {
+    gtk_range_set_value(GTK_RANGE(trackBar), position);
+}
+
 static gboolean t_track_bar_focus(GtkWidget* widget, GtkDirectionType direction) {
     TTrackBar* self = T_TRACK_BAR(widget);
     bool tabbing = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;

@@ -17,3 +17,5 @@ struct _TTrackBar {
 };
 
 int Position(TTrackBar* trackBar);
+// Moves the slider to a position, kept within its range; a new position raises "change".
+void SetPosition(TTrackBar* trackBar, int position);

@@ -31,48 +31,16 @@ class Zoom : public FormFixture {
 
     std::string Label() const { return gtk_label_get_text(form->lblZoom); }
 
-    WebKitWebView* View() const {
-        return WEBKIT_WEB_VIEW(gtk_widget_get_first_child(GTK_WIDGET(form->EdgeBrowser)));
-    }
+    WebKitWebView* View() const { return WEBKIT_WEB_VIEW(PageView()); }
 
     double EngineZoom() const { return webkit_web_view_get_zoom_level(View()); }
-
-    // The page's own width in CSS pixels, as a script in it sees it.
-    double InnerWidth() {
-        double width = -1;
-        bool done = false;
-        webkit_web_view_evaluate_javascript(
-            View(), "innerWidth", -1, nullptr, nullptr, nullptr,
-            +[](GObject* view, GAsyncResult* result, gpointer data) {
-                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
-                                                                             result, nullptr);
-                auto* out = static_cast<std::pair<double*, bool*>*>(data);
-                if (value) {
-                    *out->first = jsc_value_to_double(value);
-                    g_object_unref(value);
-                }
-                *out->second = true;
-            },
-            new std::pair<double*, bool*>(&width, &done)); // leaks a pair per call, in tests only
-        EXPECT_TRUE(RunUntil([&] { return done; }));
-        return width;
-    }
-
-    // Waits until the page has laid itself out at the given zoom.
-    void ExpectPageWidth(double zoom, const char* step) {
-        double viewWidth = gtk_widget_get_width(GTK_WIDGET(form->EdgeBrowser));
-        double expected = viewWidth / zoom;
-        double width = -1;
-        RunUntil([&] { return std::fabs((width = InnerWidth()) - expected) <= 1.0; }, 5);
-        EXPECT_NEAR(width, expected, 1.0) << step;
-    }
 
     void MoveSlider(int position) { gtk_range_set_value(GTK_RANGE(form->tbZoom), position); }
 
     std::vector<int> reported;
 };
 
-// Positions visited in this order; a refused factor leaves the zoom of the step before.
+// Positions visited in this order.
 TEST_F(Zoom, SliderPositionsSetLabelAndPageZoom) {
     ShowPage();
     EXPECT_EQ(Label(), "100 %");
@@ -89,7 +57,8 @@ TEST_F(Zoom, SliderPositionsSetLabelAndPageZoom) {
         {3, "30 %", 0.3},
         {1, "10 %", TEdgeBrowser::MinZoomFactor}, // raised to the smallest readable zoom
         {2, "20 %", TEdgeBrowser::MinZoomFactor},
-        {0, "0 %", TEdgeBrowser::MinZoomFactor}, // refused: the page keeps its zoom
+        {30, "300 %", 3.0},
+        {0, "0 %", TEdgeBrowser::MinZoomFactor}, // the smallest zoom, as 10 % and 20 % give
         {10, "100 %", 1.0},
     };
     for (const Step& step : steps) {
@@ -97,8 +66,7 @@ TEST_F(Zoom, SliderPositionsSetLabelAndPageZoom) {
         EXPECT_EQ(Label(), step.label);
         EXPECT_DOUBLE_EQ(EngineZoom(), step.zoom) << step.label;
         ExpectPageWidth(step.zoom, step.label);
-        int expectedError = step.position == 0 ? brInvalidArgument : brOk;
-        EXPECT_EQ(form->EdgeBrowser->LastErrorCode(), expectedError) << step.label;
+        EXPECT_EQ(form->EdgeBrowser->LastErrorCode(), brOk) << step.label;
     }
 }
 

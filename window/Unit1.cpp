@@ -8,6 +8,8 @@ TForm1* Form1 = nullptr;
 const char* const StartPage = VELMO_START_PAGE;
 const char* const HomePage = VELMO_HOME_PAGE;
 static const char* const CaptionPrefix = "Velmo? + ";
+// The mouse's side buttons, as the X server numbers them.
+static constexpr unsigned mbBack = 8, mbForward = 9;
 
 G_DEFINE_TYPE(TForm1, tform1, GTK_TYPE_APPLICATION_WINDOW)
 
@@ -46,6 +48,40 @@ void TForm1::imgPhotoClick(GObject*) {
 
 void TForm1::imgHTMLClick(GObject*) { EdgeBrowser->Navigate(HomePage); }
 
+void TForm1::actFocusAddressExecute(GObject*) {
+    gtk_widget_grab_focus(GTK_WIDGET(eAdresse));
+    gtk_editable_select_region(GTK_EDITABLE(eAdresse), 0, -1);
+}
+
+void TForm1::actRefreshBypassingCacheExecute(GObject*) { EdgeBrowser->RefreshBypassingCache(); }
+
+void TForm1::actStopExecute(GObject*) { EdgeBrowser->Stop(); }
+
+// The zoom commands move the slider, which zooms the page through tbZoomChange.
+void TForm1::actZoomInExecute(GObject*) { SetPosition(tbZoom, Position(tbZoom) + 1); }
+
+void TForm1::actZoomOutExecute(GObject*) { SetPosition(tbZoom, Position(tbZoom) - 1); }
+
+void TForm1::actZoomResetExecute(GObject*) { SetPosition(tbZoom, 10); }
+
+// The mouse's own back and forward buttons, anywhere over the window.
+void TForm1::FormMouseDown(GObject* Sender, unsigned Button, bool& Handled) {
+    Handled = Button == mbBack || Button == mbForward;
+    if (Button == mbBack)
+        actBackExecute(Sender);
+    else if (Button == mbForward)
+        actForwardExecute(Sender);
+}
+
+// Ctrl with the wheel zooms; the plain wheel goes on to scroll what is under the pointer.
+void TForm1::FormMouseWheel(GObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled) {
+    Handled = Shift == ssCtrl && WheelDelta != 0;
+    if (Handled && WheelDelta > 0)
+        actZoomInExecute(Sender);
+    else if (Handled)
+        actZoomOutExecute(Sender);
+}
+
 void TForm1::EdgeBrowserNavigationCompleted(GObject*, bool, int) {
     gtk_editable_set_text(GTK_EDITABLE(eAdresse), EdgeBrowser->LocationURL().c_str());
     std::string title = EdgeBrowser->DocumentTitle();
@@ -66,6 +102,34 @@ gboolean KeyDown(TForm1* self, guint keyval, guint, GdkModifierType state, GObje
         self->eAdresseKeyDown(sender, key, ShiftStateFromModifiers(state));
     });
     return FALSE; // the key goes on to the address box
+}
+
+// A command of the window's action group, run by its accelerators in the form definition.
+template <void (TForm1::*Handler)(GObject*)> void Action(GtkWidget* self, const char*, GVariant*) {
+    Guarded([&] { (T_FORM1(self)->*Handler)(G_OBJECT(self)); });
+}
+
+void MouseDown(TForm1* self, int, double, double, GtkGesture* gesture) {
+    bool handled = false;
+    Guarded([&] {
+        unsigned button = gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture));
+        self->FormMouseDown(G_OBJECT(gesture), button, handled);
+    });
+    // The page sees nothing of a button that has navigated; every other button goes on.
+    gtk_gesture_set_state(gesture,
+                          handled ? GTK_EVENT_SEQUENCE_CLAIMED : GTK_EVENT_SEQUENCE_DENIED);
+}
+
+gboolean MouseWheel(TForm1* self, double, double dy, GtkEventController* controller) {
+    bool handled = false;
+    Guarded([&] {
+        TShiftState shift =
+            ShiftStateFromModifiers(gtk_event_controller_get_current_event_state(controller));
+        // The wheel turned away from the user (up) gives a negative dy and a positive delta.
+        int delta = dy < 0 ? 1 : dy > 0 ? -1 : 0;
+        self->FormMouseWheel(G_OBJECT(controller), shift, delta, handled);
+    });
+    return handled;
 }
 
 void NavigationCompleted(TForm1* self, gboolean isSuccess, int webErrorStatus, GObject* sender) {
@@ -145,4 +209,22 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_EVENT(FormShow);
     BIND_EVENT(imgPhotoClick);
     BIND_EVENT(imgHTMLClick);
+    gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseDown",
+                                                 G_CALLBACK(MouseDown));
+    gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseWheel",
+                                                 G_CALLBACK(MouseWheel));
+
+    // The window's commands; their keys are declared with the layout in the form definition.
+    auto install = [&](const char* name, GtkWidgetActionActivateFunc activate) {
+        gtk_widget_class_install_action(widget_class, name, nullptr, activate);
+    };
+    install("form.focus-address", Action<&TForm1::actFocusAddressExecute>);
+    install("form.back", Action<&TForm1::actBackExecute>);
+    install("form.forward", Action<&TForm1::actForwardExecute>);
+    install("form.refresh", Action<&TForm1::actRefreshExecute>);
+    install("form.refresh-bypassing-cache", Action<&TForm1::actRefreshBypassingCacheExecute>);
+    install("form.stop", Action<&TForm1::actStopExecute>);
+    install("form.zoom-in", Action<&TForm1::actZoomInExecute>);
+    install("form.zoom-out", Action<&TForm1::actZoomOutExecute>);
+    install("form.zoom-reset", Action<&TForm1::actZoomResetExecute>);
 }

@@ -45,6 +45,16 @@ struct _TForm1 {
     void FormShow(GObject* Sender);
     void imgPhotoClick(GObject* Sender);
     void imgHTMLClick(GObject* Sender);
+
+    // Commands of the keyboard and the mouse, beside those of the pictures and the slider.
+    void actFocusAddressExecute(GObject* Sender);
+    void actRefreshBypassingCacheExecute(GObject* Sender);
+    void actStopExecute(GObject* Sender);
+    void actZoomInExecute(GObject* Sender);
+    void actZoomOutExecute(GObject* Sender);
+    void actZoomResetExecute(GObject* Sender);
+    void FormMouseDown(GObject* Sender, unsigned Button, bool& Handled);
+    void FormMouseWheel(GObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled);
 };
 
 extern TForm1* Form1;

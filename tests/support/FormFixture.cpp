@@ -1,5 +1,9 @@
 #include "tests/support/FormFixture.h"
 
+#include <webkit/webkit.h>
+
+#include <cmath>
+
 TestServer* FormFixture::server = nullptr;
 
 void FormFixture::SetUpTestSuite() { server = new TestServer; }
@@ -52,4 +56,40 @@ std::string FormFixture::Address() const {
 std::string FormFixture::Caption() const {
     const char* title = gtk_window_get_title(GTK_WINDOW(form));
     return title ? title : "";
+}
+
+GtkWidget* FormFixture::PageView() const {
+    return gtk_widget_get_first_child(GTK_WIDGET(form->EdgeBrowser));
+}
+
+double FormFixture::Evaluate(const char* script) {
+    struct Result {
+        double value = -1;
+        bool done = false;
+    };
+    auto* result = new Result; // left to the callback when the wait runs out
+    webkit_web_view_evaluate_javascript(
+        WEBKIT_WEB_VIEW(PageView()), script, -1, nullptr, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* async, gpointer data) {
+            auto* result = static_cast<Result*>(data);
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
+                                                                             async, nullptr)) {
+                result->value = jsc_value_to_double(value);
+                g_object_unref(value);
+            }
+            result->done = true;
+        },
+        result);
+    EXPECT_TRUE(RunUntil([&] { return result->done; })) << script;
+    double value = result->value;
+    if (result->done)
+        delete result;
+    return value;
+}
+
+void FormFixture::ExpectPageWidth(double zoom, const std::string& step) {
+    double expected = gtk_widget_get_width(GTK_WIDGET(form->EdgeBrowser)) / zoom;
+    double width = -1;
+    RunUntil([&] { return std::fabs((width = InnerWidth()) - expected) <= 1.0; }, 5);
+    EXPECT_NEAR(width, expected, 1.0) << step;
 }

@@ -37,6 +37,14 @@ class FormFixture : public ::testing::Test {
 
     std::string Address() const;
     std::string Caption() const;
+    // The engine's own view inside EdgeBrowser.
+    GtkWidget* PageView() const;
+    // The number a script gives when run in the page, or -1.
+    double Evaluate(const char* script);
+    // The page's own width in CSS pixels, as a script in it sees it.
+    double InnerWidth() { return Evaluate("innerWidth"); }
+    // Waits until the page has laid itself out at the given zoom, and checks it did.
+    void ExpectPageWidth(double zoom, const std::string& step);
 
     TForm1* form = nullptr;
     std::vector<Completion> completions;

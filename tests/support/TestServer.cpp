@@ -15,6 +15,8 @@ TestServer::TestServer() : server_(soup_server_new(nullptr, nullptr)) {
 }
 
 TestServer::~TestServer() {
+    for (unsigned source : delayed_)
+        g_source_remove(source);
     soup_server_disconnect(server_);
     g_object_unref(server_);
 }
@@ -33,16 +35,56 @@ int TestServer::RequestCount(const std::string& path) const {
     return int(std::count(requests_.begin(), requests_.end(), path));
 }
 
+std::string TestServer::LastCacheControl(const std::string& path) const {
+    auto found = cacheControl_.find(path);
+    return found == cacheControl_.end() ? std::string() : found->second;
+}
+
+void TestServer::Answer(SoupServerMessage* message, const Page& page) {
+    soup_server_message_set_status(message, page.status, nullptr);
+    soup_server_message_set_response(message, page.contentType.c_str(), SOUP_MEMORY_COPY,
+                                     page.body.data(), page.body.size());
+}
+
 void TestServer::Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                         gpointer data) {
     auto* self = static_cast<TestServer*>(data);
     self->requests_.push_back(path);
+    const char* cacheControl = soup_message_headers_get_one(
+        soup_server_message_get_request_headers(message), "Cache-Control");
+    self->cacheControl_[path] = cacheControl ? cacheControl : "";
     auto page = self->pages_.find(path);
     if (page == self->pages_.end()) {
         soup_server_message_set_status(message, 404, nullptr);
         return;
     }
-    soup_server_message_set_status(message, page->second.status, nullptr);
-    soup_server_message_set_response(message, page->second.contentType.c_str(), SOUP_MEMORY_COPY,
-                                     page->second.body.data(), page->second.body.size());
+    if (!page->second.delayMs) {
+        Answer(message, page->second);
+        return;
+    }
+    // The answer waits; the message is held until then even if the client goes away.
+    struct Later {
+        TestServer* server;
+        SoupServerMessage* message;
+        Page page;
+        unsigned source;
+    };
+    auto* later = new Later{self, SOUP_SERVER_MESSAGE(g_object_ref(message)), page->second, 0};
+    soup_server_message_pause(message);
+    later->source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, page->second.delayMs,
+        [](gpointer data) -> gboolean {
+            auto* later = static_cast<Later*>(data);
+            std::erase(later->server->delayed_, later->source);
+            Answer(later->message, later->page);
+            soup_server_message_unpause(later->message);
+            return G_SOURCE_REMOVE;
+        },
+        later,
+        [](gpointer data) {
+            auto* later = static_cast<Later*>(data);
+            g_object_unref(later->message);
+            delete later;
+        });
+    self->delayed_.push_back(later->source);
 }

@@ -13,6 +13,7 @@ class TestServer {
         std::string body;
         std::string contentType = "text/html; charset=utf-8";
         int status = 200;
+        unsigned delayMs = 0; // the answer comes this long after the request
     };
 
     TestServer();
@@ -28,13 +29,18 @@ class TestServer {
     std::string Url(const std::string& path) const;
     const std::vector<std::string>& Requests() const { return requests_; }
     int RequestCount(const std::string& path) const;
+    // The Cache-Control header of the latest request for the path, empty when it had none.
+    std::string LastCacheControl(const std::string& path) const;
 
   private:
     static void Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                        gpointer self);
+    static void Answer(SoupServerMessage* message, const Page& page);
 
     SoupServer* server_;
     std::string base_;
     std::map<std::string, Page> pages_;
     std::vector<std::string> requests_;
+    std::map<std::string, std::string> cacheControl_;
+    std::vector<unsigned> delayed_; // timeouts of answers still to come
 };

@@ -34,14 +34,16 @@ void XInput::Focus(GtkWindow* window) {
     RunUntil([&] { return gtk_window_is_active(window); }, 5);
 }
 
+static KeyCode CodeOf(Display* display, const char* keysym) {
+    KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
+    if (!code)
+        throw std::runtime_error(std::string("no key for ") + keysym);
+    return code;
+}
+
 void XInput::Key(const std::string& keysym, const std::vector<const char*>& modifiers,
                  bool repeatWhileHeld) {
-    auto code = [&](const char* name) {
-        KeyCode c = XKeysymToKeycode(display_, XStringToKeysym(name));
-        if (!c)
-            throw std::runtime_error(std::string("no key for ") + name);
-        return c;
-    };
+    auto code = [&](const char* name) { return CodeOf(display_, name); };
     for (const char* m : modifiers)
         XTestFakeKeyEvent(display_, code(m), True, 0);
     XTestFakeKeyEvent(display_, code(keysym.c_str()), True, 0);
@@ -58,9 +60,10 @@ void XInput::Key(const std::string& keysym, const std::vector<const char*>& modi
 
 void XInput::Type(const std::string& text) {
     static const std::map<char, std::pair<const char*, bool>> symbols = {
-        {'.', {"period", false}}, {'-', {"minus", false}}, {'_', {"minus", true}},
-        {' ', {"space", false}},  {'/', {"slash", false}}, {'~', {"grave", true}},
-        {',', {"comma", false}},  {'+', {"equal", true}},  {'=', {"equal", false}}};
+        {'.', {"period", false}},  {'-', {"minus", false}}, {'_', {"minus", true}},
+        {' ', {"space", false}},   {'/', {"slash", false}}, {'~', {"grave", true}},
+        {',', {"comma", false}},   {'+', {"equal", true}},  {'=', {"equal", false}},
+        {':', {"semicolon", true}}};
     KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
     for (char c : text) {
         std::string name(1, c);
@@ -101,6 +104,16 @@ void XInput::MoveTo(unsigned long window, int x, int y) {
     XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
                           &child);
     XTestFakeMotionEvent(display_, -1, rootX, rootY, 0);
+    Sync();
+}
+
+void XInput::Button(int button, const std::vector<const char*>& modifiers) {
+    for (const char* m : modifiers)
+        XTestFakeKeyEvent(display_, CodeOf(display_, m), True, 0);
+    XTestFakeButtonEvent(display_, button, True, 0);
+    XTestFakeButtonEvent(display_, button, False, 0);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+        XTestFakeKeyEvent(display_, CodeOf(display_, *m), False, 0);
     Sync();
 }
 

@@ -28,6 +28,9 @@ class XInput {
     // The same at (x, y) of an X window, which may belong to another program.
     void MoveTo(unsigned long window, int x, int y);
     void Click(unsigned long window, int x, int y);
+    // Presses and releases a button where the pointer is, holding the modifier keysyms: 4 and 5
+    // turn the wheel up and down, 8 and 9 are the side buttons (back and forward).
+    void Button(int button, const std::vector<const char*>& modifiers = {});
     void Press(int button);
     void Release(int button);
     void Sync();
