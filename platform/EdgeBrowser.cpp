@@ -12,7 +12,7 @@
 
 G_DEFINE_TYPE(TEdgeBrowser, t_edge_browser, GTK_TYPE_WIDGET)
 
-enum { SIGNAL_NAVIGATION_COMPLETED, SIGNAL_CAPTURE_COMPLETED, N_SIGNALS };
+enum { SIGNAL_NAVIGATION_COMPLETED, SIGNAL_CAPTURE_COMPLETED, SIGNAL_PROGRESS_CHANGED, N_SIGNALS };
 static guint signals[N_SIGNALS];
 
 namespace {
@@ -154,6 +154,8 @@ gboolean CreateEngine(gpointer data) {
         g_signal_connect(engine->view, "load-changed", G_CALLBACK(OnLoadChanged), self);
         g_signal_connect(engine->view, "load-failed", G_CALLBACK(OnLoadFailed), self);
         g_signal_connect(engine->view, "notify::title", G_CALLBACK(OnTitleChanged), self);
+        WatchLoadProgress(self);
+        WatchNewWindowRequests(self);
         engine->state = TBrowserState::Created;
         if (engine->hasRemembered) {
             engine->hasRemembered = false;
@@ -272,4 +274,7 @@ static void t_edge_browser_class_init(TEdgeBrowserClass* klass) {
     signals[SIGNAL_CAPTURE_COMPLETED] =
         g_signal_new("capture-completed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
                      nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_INT);
+    signals[SIGNAL_PROGRESS_CHANGED] =
+        g_signal_new("progress-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
+                     nullptr, nullptr, G_TYPE_NONE, 0);
 }

@@ -13,6 +13,7 @@
 // every completed top-level navigation, successful or not, whatever started it.
 // Signal "capture-completed" (gint Result): raised when a capture has written its file or
 // failed, with the result also kept in LastErrorCode.
+// Signal "progress-changed": raised whenever Progress may have changed.
 G_BEGIN_DECLS
 #define T_TYPE_EDGE_BROWSER (t_edge_browser_get_type())
 G_DECLARE_FINAL_TYPE(TEdgeBrowser, t_edge_browser, T, EDGE_BROWSER, GtkWidget)
@@ -67,6 +68,10 @@ struct _TEdgeBrowser {
     // file, while the engine is not created. A failure leaves an existing file as it was and is
     // shown in a message box naming the file and the reason.
     void CapturePreview(const std::string& FileName, TPreviewFormat Format);
+
+    // How far the top-level load has come, from above 0 to 1, from its start until it completes
+    // or fails; 0 while nothing loads.
+    double Progress() const;
 
     std::string LocationURL() const;
     std::string DocumentTitle() const;

@@ -40,3 +40,7 @@ inline bool Keep(TEdgeBrowser* browser, int result) {
 inline WebKitWebView* CreatedView(const TEdgeBrowser* browser) {
     return browser->engine->state == TBrowserState::Created ? browser->engine->view : nullptr;
 }
+
+// Each engine concern connects itself to the view when the engine has been created.
+void WatchLoadProgress(TEdgeBrowser* browser);
+void WatchNewWindowRequests(TEdgeBrowser* browser);

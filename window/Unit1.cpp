@@ -48,6 +48,11 @@ void TForm1::imgPhotoClick(GObject*) {
 
 void TForm1::imgHTMLClick(GObject*) { EdgeBrowser->Navigate(HomePage); }
 
+// The address box shows how far the page has loaded, as GNOME's browsers do.
+void TForm1::EdgeBrowserProgressChanged(GObject*) {
+    gtk_entry_set_progress_fraction(eAdresse, EdgeBrowser->Progress());
+}
+
 void TForm1::actFocusAddressExecute(GObject*) {
     gtk_widget_grab_focus(GTK_WIDGET(eAdresse));
     gtk_editable_select_region(GTK_EDITABLE(eAdresse), 0, -1);
@@ -209,6 +214,7 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_EVENT(FormShow);
     BIND_EVENT(imgPhotoClick);
     BIND_EVENT(imgHTMLClick);
+    BIND_EVENT(EdgeBrowserProgressChanged);
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseDown",
                                                  G_CALLBACK(MouseDown));
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseWheel",

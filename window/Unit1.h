@@ -45,6 +45,7 @@ struct _TForm1 {
     void FormShow(GObject* Sender);
     void imgPhotoClick(GObject* Sender);
     void imgHTMLClick(GObject* Sender);
+    void EdgeBrowserProgressChanged(GObject* Sender);
 
     // Commands of the keyboard and the mouse, beside those of the pictures and the slider.
     void actFocusAddressExecute(GObject* Sender);

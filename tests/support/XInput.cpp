@@ -18,8 +18,9 @@ XInput::XInput() : display_(XOpenDisplay(nullptr)) {
 
 XInput::~XInput() { XCloseDisplay(display_); }
 
-static Window XidOf(GtkWindow* window) {
-    return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+// The X window of a window or of a popover, such as a menu.
+static Window XidOf(GtkNative* native) {
+    return gdk_x11_surface_get_xid(gtk_native_get_surface(native));
 }
 
 void XInput::Sync() {
@@ -29,7 +30,7 @@ void XInput::Sync() {
 
 void XInput::Focus(GtkWindow* window) {
     RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); });
-    XSetInputFocus(display_, XidOf(window), RevertToParent, CurrentTime);
+    XSetInputFocus(display_, XidOf(GTK_NATIVE(window)), RevertToParent, CurrentTime);
     Sync();
     RunUntil([&] { return gtk_window_is_active(window); }, 5);
 }
@@ -95,7 +96,7 @@ void XInput::MoveTo(GtkWidget* widget, double x, double y) {
     gtk_widget_translate_coordinates(widget, GTK_WIDGET(native), x, y, &wx, &wy);
     double sx = 0, sy = 0;
     gtk_native_get_surface_transform(native, &sx, &sy);
-    MoveTo(XidOf(GTK_WINDOW(native)), int(wx + sx), int(wy + sy));
+    MoveTo(XidOf(native), int(wx + sx), int(wy + sy));
 }
 
 void XInput::MoveTo(unsigned long window, int x, int y) {
