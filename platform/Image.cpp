@@ -2,7 +2,7 @@
 
 #include <string>
 
-G_DEFINE_TYPE(TImage, t_image, GTK_TYPE_WIDGET)
+G_DEFINE_TYPE(TImage, t_image, GTK_TYPE_BUTTON)
 
 enum { PROP_PICTURE = 1, PROP_CURSOR_NAME, N_PROPS };
 enum { SIGNAL_CLICK, N_SIGNALS };
@@ -66,22 +66,16 @@ static void t_image_snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
     gtk_snapshot_append_texture(snapshot, texture, &box);
 }
 
-static void OnReleased(GtkGestureClick* gesture, int, double x, double y, TImage* self) {
-    GtkWidget* widget = GTK_WIDGET(self);
-    if (gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture)) != GDK_BUTTON_PRIMARY)
-        return;
-    if (x < 0 || y < 0 || x >= gtk_widget_get_width(widget) || y >= gtk_widget_get_height(widget))
-        return;
-    g_signal_emit(self, signals[SIGNAL_CLICK], 0);
-}
+static void OnClicked(TImage* self) { g_signal_emit(self, signals[SIGNAL_CLICK], 0); }
 
+// A button underneath, so that assistive technologies can press it as a mouse does; but the
+// picture is all it shows, at its own size, and it never takes the keyboard focus.
 static void t_image_init(TImage* self) {
-    gtk_widget_set_focusable(GTK_WIDGET(self), FALSE);
-    gtk_widget_set_focus_on_click(GTK_WIDGET(self), FALSE);
-    GtkGesture* click = gtk_gesture_click_new();
-    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
-    g_signal_connect(click, "released", G_CALLBACK(OnReleased), self);
-    gtk_widget_add_controller(GTK_WIDGET(self), GTK_EVENT_CONTROLLER(click));
+    GtkWidget* widget = GTK_WIDGET(self);
+    gtk_widget_set_layout_manager(widget, nullptr); // sized by measure, not by a child
+    gtk_widget_set_focusable(widget, FALSE);
+    gtk_widget_set_focus_on_click(widget, FALSE);
+    g_signal_connect(self, "clicked", G_CALLBACK(OnClicked), nullptr);
 }
 
 static void t_image_dispose(GObject* object) {

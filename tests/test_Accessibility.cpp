@@ -124,6 +124,50 @@ TEST_F(Accessibility, PicturesAreNamedButtonsThatNeverTakeTheFocus) {
     }
 }
 
+// Each picture offers the one action a button has, under the name screen readers look for.
+TEST_F(Accessibility, PicturesOfferAClickAction) {
+    ReadTree();
+    for (const char* name :
+         {"Back", "Forward", "Reload", "Go", "Maker's home page", "Save page as picture"}) {
+        SCOPED_TRACE(name);
+        const Node* button = Find(name);
+        ASSERT_NE(button, nullptr) << Dump();
+        AtspiAction* action = atspi_accessible_get_action_iface(button->accessible);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(atspi_action_get_n_actions(action, nullptr), 1);
+        EXPECT_EQ(Take(atspi_action_get_action_name(action, 0, nullptr)), "click");
+        g_object_unref(action);
+    }
+}
+
+// Typed and pressed through the accessibility bus alone: the address, Go, then Back.
+TEST_F(Accessibility, ClickingThePicturesGoesAndGoesBack) {
+    ReadTree();
+    Window window = 0;
+    auto captionIs = [&](const std::string& caption) {
+        return RunUntil(
+            [&] { return (window = FindWindow("Velmo?")) && TitleOf(window) == caption; }, 30);
+    };
+    // The start page cannot be reached here; its error page completes all the same.
+    ASSERT_TRUE(captionIs("Velmo? + Problem loading page")) << TitleOf(window);
+
+    AtspiEditableText* address =
+        atspi_accessible_get_editable_text_iface(Find("Address")->accessible);
+    ASSERT_NE(address, nullptr);
+    ASSERT_TRUE(atspi_editable_text_set_text_contents(address, "about:blank", nullptr));
+    g_object_unref(address);
+    auto click = [&](const char* name) {
+        AtspiAction* action = atspi_accessible_get_action_iface(Find(name)->accessible);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_TRUE(atspi_action_do_action(action, 0, nullptr)) << name;
+        g_object_unref(action);
+    };
+    click("Go");
+    EXPECT_TRUE(captionIs("Velmo? + ")) << TitleOf(window); // about:blank has no title
+    click("Back");
+    EXPECT_TRUE(captionIs("Velmo? + Problem loading page")) << TitleOf(window);
+}
+
 TEST_F(Accessibility, AddressBoxAndZoomSliderAreNamedAndTheSliderCanBeMoved) {
     ReadTree();
     const Node* address = Find("Address");
