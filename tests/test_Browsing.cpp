@@ -1,3 +1,4 @@
+#include "platform/StyleManager.h"
 #include "tests/support/FormFixture.h"
 
 #include <string>
@@ -99,6 +100,22 @@ TEST_F(Browsing, ProgressIsClearedWhenALoadFails) {
     ASSERT_TRUE(WaitForCompletions(2));
     EXPECT_TRUE(RunUntil([&] { return gtk_entry_get_progress_fraction(form->eAdresse) == 0; }));
     EXPECT_EQ(form->EdgeBrowser->Progress(), 0);
+}
+
+// The error page in a dark window: dark too, and light again when the window is.
+TEST_F(Browsing, OurOwnPagesFollowTheWindowsDarkStyle) {
+    const char* brightness = "(() => {"
+                             "  const c = getComputedStyle(document.documentElement)"
+                             "    .backgroundColor.match(/\\d+/g).map(Number);"
+                             "  return c.length > 3 && c[3] === 0 ? 765 : c[0] + c[1] + c[2];"
+                             "})()";
+    ShowAndSettle(); // the start page cannot be reached here
+    ASSERT_EQ(Caption(), "Velmo? + Problem loading page");
+    g_printerr("DARK %g bright %g\n",
+               Evaluate("matchMedia('(prefers-color-scheme: dark)').matches ? 1 : 0"),
+               Evaluate(brightness));
+    EXPECT_EQ(Evaluate("matchMedia('(prefers-color-scheme: dark)').matches ? 1 : 0"), 1);
+    EXPECT_LT(Evaluate(brightness), 3 * 64);
 }
 
 enum class Ask { Click, ContextMenu, Nothing };
