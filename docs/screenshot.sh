@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes docs/velmo-window-scale2.png, the screenshot the AppStream metainfo shows: the window
-# at GDK_SCALE=2 on a display of its own, showing a page served from this machine. Not part of
-# the build or the tests. Needs python3, xvfb, xwd (x11-apps) and convert (imagemagick).
+# at GDK_SCALE=2 on a display of its own, showing a page served from this machine; and
+# docs/velmo-loading.png, the window at scale 1 while a slow page loads, its progress along the
+# address box. Not part of the build or the tests. Needs python3, xvfb, xwd (x11-apps) and
+# convert (imagemagick).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d /tmp/velmo-screenshot-XXXXXX)
@@ -32,7 +34,17 @@ cat >"$work/site/index.html" <<'HTML'
 </body></html>
 HTML
 port=8765
-python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$port" >/dev/null 2>&1 &
+# The site, and under /slow a page that answers only after a minute.
+python3 - "$work/site" "$port" >/dev/null 2>&1 <<'PY' &
+import functools, http.server, sys, time
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.path == "/slow":
+            time.sleep(60)
+        super().do_GET()
+handler = functools.partial(Handler, directory=sys.argv[1])
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), handler).serve_forever()
+PY
 
 cmake -S "$top" -B "$work/build" -DVELMO_BUILD_TESTS=OFF \
     -DVELMO_START_PAGE="http://127.0.0.1:$port/" >/dev/null
@@ -53,3 +65,20 @@ xvfb-run --auto-servernum --server-args="-screen 0 1408x910x24 -nolisten tcp" \
         xwd -root -silent | convert xwd:- "PNG24:$OUT"
         kill %1' 2>/dev/null
 echo "wrote $top/docs/velmo-window-scale2.png"
+
+# The same window at scale 1, two seconds into a start page that takes a minute.
+cmake -S "$top" -B "$work/build" -DVELMO_START_PAGE="http://127.0.0.1:$port/slow" >/dev/null
+cmake --build "$work/build" --target velmo -j2 >/dev/null
+XDG_RUNTIME_DIR=$work/runtime GDK_BACKEND=x11 GDK_SCALE=1 VELMO=$work/build/velmo \
+OUT=$top/docs/velmo-loading.png \
+xvfb-run --auto-servernum --server-args="-screen 0 704x455x24 -nolisten tcp" \
+    dbus-run-session -- bash -c '
+        HOME=$XDG_RUNTIME_DIR XDG_DATA_HOME=$XDG_RUNTIME_DIR/data XDG_CACHE_HOME=$XDG_RUNTIME_DIR/cache "$VELMO" &
+        for _ in $(seq 100); do
+            xprop -name "Velmo?" WM_NAME >/dev/null 2>&1 && break
+            sleep 0.2
+        done
+        sleep 2
+        xwd -root -silent | convert xwd:- "PNG24:$OUT"
+        kill %1' 2>/dev/null
+echo "wrote $top/docs/velmo-loading.png"
