@@ -51,8 +51,11 @@ TEST_F(Lifecycle, IsInertUntilTheFirstNavigate) {
     browser->GoBack();
     browser->GoForward();
     browser->Refresh();
+    browser->RefreshBypassingCache();
+    browser->Stop();
     RunFor(0.3);
     EXPECT_EQ(browser->State(), TBrowserState::NotCreated);
+    EXPECT_EQ(browser->Progress(), 0);
     EXPECT_EQ(browser->LocationURL(), "");
     EXPECT_EQ(browser->DocumentTitle(), "");
 }
@@ -89,7 +92,9 @@ TEST_F(Lifecycle, CommandsBeforeTheEngineExistsAreNotQueued) {
     int requests = server->RequestCount("/first");
     browser->Navigate(server->Url("/first"));
     browser->Refresh();
+    browser->RefreshBypassingCache();
     browser->GoBack();
+    browser->Stop(); // were it kept for later, the first page would never load
     ASSERT_TRUE(RunUntil([&] { return completed.size() == 1; }));
     RunFor(1.0);
     EXPECT_EQ(completed.size(), 1u);
