@@ -8,11 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 #include <utility>
 
 G_DEFINE_TYPE(TEdgeBrowser, t_edge_browser, GTK_TYPE_WIDGET)
 
-enum { SIGNAL_NAVIGATION_COMPLETED, SIGNAL_CAPTURE_COMPLETED, N_SIGNALS };
+enum { SIGNAL_NAVIGATION_COMPLETED, SIGNAL_CAPTURE_COMPLETED, SIGNAL_PROGRESS_CHANGED, N_SIGNALS };
 static guint signals[N_SIGNALS];
 
 namespace {
@@ -106,6 +107,7 @@ void CompleteNavigation(TEdgeBrowser* self) {
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TEdgeBrowser* self) {
     EdgeBrowserEngine* engine = self->engine;
     if (event == WEBKIT_LOAD_STARTED) {
+        CommandStarted(self);
         if (engine->errorPageStarting) {
             engine->errorPageStarting = false; // keeps the failure it stands for
         } else {
@@ -143,17 +145,39 @@ void OnTitleChanged(WebKitWebView* view, GParamSpec*, TEdgeBrowser* self) {
     self->engine->title = title ? title : "";
 }
 
+// The web processes get a memory ceiling, so that a page allocating without end is stopped
+// (and shown as such) before the desktop starts to swap: 3 GiB, or half the machine's memory
+// where that is less, looked at every second. Above it the process is ended.
+WebKitWebContext* NewWebContext() {
+    constexpr guint64 MiB = 1024 * 1024;
+    guint64 half = guint64(sysconf(_SC_PHYS_PAGES)) * guint64(sysconf(_SC_PAGESIZE)) / 2 / MiB;
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings,
+                                                     guint(std::min<guint64>(3072, half)));
+    webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(settings, 1.0);
+    auto* context = WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr));
+    webkit_memory_pressure_settings_free(settings);
+    return context;
+}
+
 gboolean CreateEngine(gpointer data) {
     TEdgeBrowser* self = T_EDGE_BROWSER(data);
     EdgeBrowserEngine* engine = self->engine;
     if (!engine->disposed) {
-        engine->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+        WebKitWebContext* context = NewWebContext();
+        engine->view =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+        g_object_unref(context);
         gtk_widget_set_hexpand(GTK_WIDGET(engine->view), TRUE);
         gtk_widget_set_vexpand(GTK_WIDGET(engine->view), TRUE);
         gtk_widget_set_parent(GTK_WIDGET(engine->view), GTK_WIDGET(self));
         g_signal_connect(engine->view, "load-changed", G_CALLBACK(OnLoadChanged), self);
         g_signal_connect(engine->view, "load-failed", G_CALLBACK(OnLoadFailed), self);
         g_signal_connect(engine->view, "notify::title", G_CALLBACK(OnTitleChanged), self);
+        WatchDownloads(self);
+        WatchWebProcess(self);
         engine->state = TBrowserState::Created;
         if (engine->hasRemembered) {
             engine->hasRemembered = false;
@@ -164,15 +188,57 @@ gboolean CreateEngine(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// A "javascript:" address, read as the engine's address parser reads it: blanks and control
+// characters ahead of it are skipped and tabs and line breaks anywhere are dropped.
+bool IsScriptAddress(const std::string& address) {
+    std::string scheme;
+    for (char c : address) {
+        if (c == '\t' || c == '\n' || c == '\r' || (scheme.empty() && guchar(c) <= ' '))
+            continue;
+        scheme += g_ascii_tolower(c);
+        if (scheme.size() == 11)
+            break;
+    }
+    return scheme == "javascript:";
+}
+
 } // namespace
+
+void ShowOwnPage(TEdgeBrowser* self, const std::string& html, const std::string& address,
+                 TWebErrorStatus status) {
+    EdgeBrowserEngine* engine = self->engine;
+    engine->isSuccess = false;
+    engine->webErrorStatus = status;
+    engine->lastErrorCode = brNavigationFailed;
+    engine->skipNextFinished = false;
+    engine->errorPageStarting = true;
+    webkit_web_view_load_alternate_html(engine->view, html.c_str(), address.c_str(), nullptr);
+}
+
+void SetProgress(TEdgeBrowser* self, double progress) {
+    if (self->engine->progress == progress)
+        return;
+    self->engine->progress = progress;
+    g_signal_emit(self, signals[SIGNAL_PROGRESS_CHANGED], 0);
+}
+
+double _TEdgeBrowser::Progress() const { return engine->progress; }
 
 TBrowserState _TEdgeBrowser::State() const { return engine->state; }
 
 int _TEdgeBrowser::LastErrorCode() const { return engine->lastErrorCode; }
 
 void _TEdgeBrowser::Navigate(const std::string& address) {
-    if (WebKitWebView* view = CreatedView(this)) {
-        webkit_web_view_load_uri(view, address.c_str());
+    // Such an address runs its script inside the current page, as that site: whoever talks a
+    // person into pasting one gets the person's session there.
+    if (IsScriptAddress(address)) {
+        Keep(this, brScriptAddressRefused);
+        return;
+    }
+    if (CreatedView(this)) {
+        RunCommand(this, [address](WebKitWebView* view) {
+            webkit_web_view_load_uri(view, address.c_str());
+        });
         Keep(this, brOk);
         return;
     }
@@ -189,18 +255,18 @@ void _TEdgeBrowser::Navigate(const std::string& address) {
 }
 
 void _TEdgeBrowser::GoBack() {
-    if (WebKitWebView* view = CreatedView(this))
-        webkit_web_view_go_back(view);
+    if (WebKitWebView* view = CreatedView(this); view && webkit_web_view_can_go_back(view))
+        RunCommand(this, webkit_web_view_go_back);
 }
 
 void _TEdgeBrowser::GoForward() {
-    if (WebKitWebView* view = CreatedView(this))
-        webkit_web_view_go_forward(view);
+    if (WebKitWebView* view = CreatedView(this); view && webkit_web_view_can_go_forward(view))
+        RunCommand(this, webkit_web_view_go_forward);
 }
 
 void _TEdgeBrowser::Refresh() {
-    if (WebKitWebView* view = CreatedView(this))
-        webkit_web_view_reload(view);
+    if (CreatedView(this))
+        RunCommand(this, webkit_web_view_reload);
 }
 
 std::string _TEdgeBrowser::LocationURL() const {
@@ -234,6 +300,8 @@ static void t_edge_browser_init(TEdgeBrowser* self) { self->engine = new EdgeBro
 static void t_edge_browser_dispose(GObject* object) {
     TEdgeBrowser* self = T_EDGE_BROWSER(object);
     self->engine->disposed = true;
+    CancelDownloads(self);
+    g_clear_handle_id(&self->engine->watchdog, g_source_remove);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);
         gtk_widget_unparent(GTK_WIDGET(self->engine->view));
@@ -261,4 +329,7 @@ static void t_edge_browser_class_init(TEdgeBrowserClass* klass) {
     signals[SIGNAL_CAPTURE_COMPLETED] =
         g_signal_new("capture-completed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
                      nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_INT);
+    signals[SIGNAL_PROGRESS_CHANGED] =
+        g_signal_new("progress-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
+                     nullptr, nullptr, G_TYPE_NONE, 0);
 }

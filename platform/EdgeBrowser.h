@@ -13,6 +13,7 @@
 // every completed top-level navigation, successful or not, whatever started it.
 // Signal "capture-completed" (gint Result): raised when a capture has written its file or
 // failed, with the result also kept in LastErrorCode.
+// Signal "progress-changed": raised when Progress changes.
 G_BEGIN_DECLS
 #define T_TYPE_EDGE_BROWSER (t_edge_browser_get_type())
 G_DECLARE_FINAL_TYPE(TEdgeBrowser, t_edge_browser, T, EDGE_BROWSER, GtkWidget)
@@ -39,6 +40,8 @@ enum TBrowserResult : int {
     brNavigationFailed = 1,
     brInvalidArgument = 2,
     brCaptureFailed = 3,
+    // A "javascript:" address given to Navigate: it would run inside the current page.
+    brScriptAddressRefused = 4,
 };
 
 // Picture formats of a page capture.
@@ -53,10 +56,17 @@ struct _TEdgeBrowser {
     TBrowserState State() const;
     int LastErrorCode() const;
 
+    // A "javascript:" address is refused (brScriptAddressRefused) and nothing is sent. A page
+    // that keeps the engine from carrying out a navigation command (a script that never ends, a
+    // loop of script dialogs) has its web process ended and the command carried out in a fresh
+    // one, within a few seconds.
     void Navigate(const std::string& address);
     void GoBack();
     void GoForward();
     void Refresh();
+
+    // How far the running download is, from 0 to 1; 0 when nothing is running.
+    double Progress() const;
 
     // Writes a picture of what the view shows, at the view's size, to a file in the given
     // format; the writing completes after the call has returned. Does nothing, and creates no

@@ -6,7 +6,9 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 struct EdgeBrowserEngine {
     TBrowserState state = TBrowserState::NotCreated;
@@ -28,6 +30,16 @@ struct EdgeBrowserEngine {
 
     // The title of the current document as last learnt from the engine.
     std::string title;
+
+    // Downloads still running, and how far they are (0 when none runs).
+    std::vector<struct Download*> downloads;
+    double progress = 0;
+
+    // A navigation command asked for and not yet begun by the web process, and the watch on
+    // it: the web process that does not begin it in time is ended and the command repeated.
+    std::function<void(WebKitWebView*)> pendingCommand;
+    guint watchdog = 0;
+    bool pageAnswered = false;
 };
 
 // Stores a result and reports whether it is a success.
@@ -35,6 +47,19 @@ inline bool Keep(TEdgeBrowser* browser, int result) {
     browser->engine->lastErrorCode = result;
     return result == brOk;
 }
+
+// The engine's answers to what a page does beyond showing itself, each in a file of its own.
+// Downloads (EdgeBrowserDownload.cpp): asked for, written beside their target, moved into place.
+void WatchDownloads(TEdgeBrowser* browser);
+void CancelDownloads(TEdgeBrowser* browser);
+void SetProgress(TEdgeBrowser* browser, double progress);
+// The web process (EdgeBrowserProcess.cpp): its end is shown, and a stuck one is replaced.
+void WatchWebProcess(TEdgeBrowser* browser);
+void RunCommand(TEdgeBrowser* browser, std::function<void(WebKitWebView*)> command);
+void CommandStarted(TEdgeBrowser* browser);
+// Completes the navigation in progress as failed with a page of our own standing for it.
+void ShowOwnPage(TEdgeBrowser* browser, const std::string& html, const std::string& address,
+                 TWebErrorStatus status);
 
 // The engine's view when created, null otherwise: commands on an uncreated engine do nothing.
 inline WebKitWebView* CreatedView(const TEdgeBrowser* browser) {

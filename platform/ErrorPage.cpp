@@ -12,11 +12,13 @@ static std::string Escaped(const std::string& text) {
     return result;
 }
 
-std::string ErrorPageHtml(const std::string& address, const std::string& reason) {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-           "<title>Problem loading page</title>"
+std::string ErrorPageHtml(const std::string& address, const std::string& reason,
+                          const std::string& heading, const std::string& title) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Escaped(title) +
+           "</title>"
            "<style>body{font:15px sans-serif;margin:10% auto;max-width:40em;padding:0 1em;"
            "color:#333}h1{font-size:22px}code{word-break:break-all}</style></head><body>"
-           "<h1>This page could not be loaded</h1><p><code>" +
-           Escaped(address) + "</code></p><p>" + Escaped(reason) + "</p></body></html>";
+           "<h1>" +
+           Escaped(heading) + "</h1><p><code>" + Escaped(address) + "</code></p><p>" +
+           Escaped(reason) + "</p></body></html>";
 }

@@ -52,6 +52,10 @@ void TForm1::EdgeBrowserNavigationCompleted(GObject*, bool, int) {
     gtk_window_set_title(GTK_WINDOW(this), (CaptionPrefix + title).c_str());
 }
 
+void TForm1::EdgeBrowserProgressChanged(GObject*) {
+    gtk_entry_set_progress_fraction(eAdresse, EdgeBrowser->Progress());
+}
+
 // The form definition connects each event to the callback of the same name; these hand it to
 // the handler with the arguments the handler is written against.
 namespace {
@@ -133,6 +137,7 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_EVENT(actBackExecute);
     gtk_widget_class_bind_template_callback_full(widget_class, "EdgeBrowserNavigationCompleted",
                                                  G_CALLBACK(NavigationCompleted));
+    BIND_EVENT(EdgeBrowserProgressChanged);
     BIND_EVENT(actForwardExecute);
     BIND_EVENT(actRefreshExecute);
     BIND_EVENT(tbZoomChange);

@@ -39,6 +39,7 @@ struct _TForm1 {
     void eAdresseKeyDown(GObject* Sender, TKeyCode& Key, TShiftState Shift);
     void actBackExecute(GObject* Sender);
     void EdgeBrowserNavigationCompleted(GObject* Sender, bool IsSuccess, int WebErrorStatus);
+    void EdgeBrowserProgressChanged(GObject* Sender);
     void actForwardExecute(GObject* Sender);
     void actRefreshExecute(GObject* Sender);
     void tbZoomChange(GObject* Sender);
