@@ -1,6 +1,7 @@
 #include "platform/RenderingPath.h"
 #include "tests/support/Files.h"
 #include "tests/support/MainLoop.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Program.h"
 #include "tests/support/XInput.h"
 
@@ -17,47 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The processes started by a process, at any depth (the engine's helpers sit behind sandbox
-// launchers).
-std::vector<int> Descendants(int ancestor) {
-    std::map<int, int> parents;
-    GDir* proc = g_dir_open("/proc", 0, nullptr);
-    while (const char* name = proc ? g_dir_read_name(proc) : nullptr) {
-        char* stat = nullptr;
-        int pid = atoi(name), parent = 0;
-        std::string path = std::string("/proc/") + name + "/stat";
-        // The command name in parentheses may hold blanks: the parent follows the last ')'.
-        if (pid > 0 && g_file_get_contents(path.c_str(), &stat, nullptr, nullptr)) {
-            if (const char* end = strrchr(stat, ')'))
-                sscanf(end + 1, " %*c %d", &parent);
-            parents[pid] = parent;
-        }
-        g_free(stat);
-    }
-    if (proc)
-        g_dir_close(proc);
-    std::vector<int> found;
-    for (auto [pid, parent] : parents) {
-        for (int up = parent; up > 1; up = parents.count(up) ? parents[up] : 0) {
-            if (up == ancestor) {
-                found.push_back(pid);
-                break;
-            }
-        }
-    }
-    return found;
-}
-
-std::string CommandName(int pid) {
-    char* text = nullptr;
-    std::string name;
-    if (g_file_get_contents(("/proc/" + std::to_string(pid) + "/comm").c_str(), &text, nullptr,
-                            nullptr))
-        name = g_strchomp(text);
-    g_free(text);
-    return name;
-}
 
 // The environment a process was started with.
 std::map<std::string, std::string> EnvironmentOf(int pid) {
@@ -193,14 +153,7 @@ TEST_P(RenderingPath, WithoutAGpuTheWebProcessDrawsInSoftwareUnlessTheUserChoseO
     Start();
     int pid = atoi(g_subprocess_get_identifier(process));
     int webProcess = 0;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            for (int child : Descendants(pid))
-                if (CommandName(child).rfind("WebKitWebProces", 0) == 0)
-                    webProcess = child;
-            return webProcess != 0;
-        },
-        30));
+    ASSERT_TRUE(RunUntil([&] { return (webProcess = WebProcessOf(pid)) != 0; }, 30));
     auto environment = EnvironmentOf(webProcess);
     EXPECT_EQ(environment["GSK_RENDERER"], c.renderer);
     EXPECT_EQ(environment["WEBKIT_SKIA_ENABLE_CPU_RENDERING"], c.cpuRendering);

@@ -42,7 +42,18 @@ void TestServer::Handle(SoupServer*, SoupServerMessage* message, const char* pat
         soup_server_message_set_status(message, 404, nullptr);
         return;
     }
-    soup_server_message_set_status(message, page->second.status, nullptr);
-    soup_server_message_set_response(message, page->second.contentType.c_str(), SOUP_MEMORY_COPY,
-                                     page->second.body.data(), page->second.body.size());
+    const Page& found = page->second;
+    soup_server_message_set_status(message, found.status, nullptr);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    for (const auto& [name, value] : found.headers)
+        soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    if (found.holdAfter == 0) {
+        soup_server_message_set_response(message, found.contentType.c_str(), SOUP_MEMORY_COPY,
+                                         found.body.data(), found.body.size());
+        return;
+    }
+    soup_message_headers_set_content_type(headers, found.contentType.c_str(), nullptr);
+    soup_message_headers_set_content_length(headers, goffset(found.body.size()));
+    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
+                             found.body.data(), std::min(found.holdAfter, found.body.size()));
 }

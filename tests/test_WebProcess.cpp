@@ -1,0 +1,195 @@
+#include "tests/support/Files.h"
+#include "tests/support/FormFixture.h"
+#include "tests/support/MessageBoxes.h"
+#include "tests/support/Processes.h"
+#include "tests/support/SaveDialogs.h"
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// A page that loads, then never lets its web process go back to its event loop.
+std::string AfterLoad(const std::string& script) {
+    return "<script>onload=function(){setTimeout(function(){" + script + "},50)}</script>";
+}
+
+// The resident memory of a process in MiB, 0 when it is gone.
+long ResidentMiB(int pid) {
+    long pages = 0;
+    if (FILE* statm = fopen(("/proc/" + std::to_string(pid) + "/statm").c_str(), "r")) {
+        if (fscanf(statm, "%*ld %ld", &pages) != 1)
+            pages = 0;
+        fclose(statm);
+    }
+    return pages * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+class WebProcess : public FormFixture {
+  protected:
+    static void SetUpTestSuite() {
+        FormFixture::SetUpTestSuite();
+        server->AddHtml("/a", "Page A");
+        server->AddHtml("/b", "Page B");
+        server->AddHtml("/busy", "Busy", AfterLoad("for(;;){}"));
+        server->AddHtml("/alerts", "Alerts", AfterLoad("for(;;)alert('again')"));
+        server->AddHtml("/greedy", "Greedy",
+                        AfterLoad("var kept=[];for(;;){var a=new Uint8Array(32<<20);"
+                                  "a.fill(1);kept.push(a)}"));
+        server->AddHtml("/sent", "Sent");
+    }
+
+    void ShowAt(const std::string& path) {
+        ShowAndSettle();
+        Go(server->Url(path));
+        ASSERT_TRUE(WaitForCompletions(2)) << path;
+    }
+
+    // The web process showing the page, found among this program's descendants.
+    int FindWebProcess() {
+        int pid = 0;
+        RunUntil([&] { return (pid = WebProcessOf(getpid())) != 0; });
+        return pid;
+    }
+
+    const Completion& Last() const { return completions.back(); }
+};
+
+TEST_F(WebProcess, AKilledPageIsShownAsStoppedAndRefreshBringsItBack) {
+    ASSERT_NO_FATAL_FAILURE(ShowAt("/a"));
+    int pid = FindWebProcess();
+    ASSERT_NE(pid, 0);
+    gint64 killed = g_get_monotonic_time();
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(WaitForCompletions(3)) << "the dead page completes as a failed navigation";
+    double shown = (g_get_monotonic_time() - killed) / 1e6;
+    RunFor(0.5);
+    ASSERT_EQ(completions.size(), 3u) << "exactly once";
+    EXPECT_FALSE(Last().isSuccess);
+    EXPECT_EQ(Last().address, server->Url("/a"));
+    EXPECT_EQ(Last().caption, "Velmo? + This page stopped working");
+    EXPECT_EQ(form->EdgeBrowser->LastErrorCode(), brNavigationFailed);
+
+    gint64 clicked = g_get_monotonic_time();
+    input->Click(GTK_WIDGET(form->imgRefresh));
+    ASSERT_TRUE(WaitForCompletions(4));
+    double recovered = (g_get_monotonic_time() - clicked) / 1e6;
+    EXPECT_TRUE(Last().isSuccess);
+    EXPECT_EQ(Last().address, server->Url("/a"));
+    EXPECT_EQ(Last().caption, "Velmo? + Page A");
+    EXPECT_EQ(server->RequestCount("/a"), 2);
+    RecordProperty("ShownAfterKillSeconds", std::to_string(shown));
+    RecordProperty("RefreshSeconds", std::to_string(recovered));
+    printf("killed page shown after %.2f s, refreshed in %.2f s\n", shown, recovered);
+}
+
+struct StuckCase {
+    const char* label;
+    const char* page;
+    bool back; // else a typed address
+};
+
+class StuckPages : public WebProcess, public ::testing::WithParamInterface<StuckCase> {};
+
+TEST_P(StuckPages, CanBeLeftWithinAFewSeconds) {
+    ASSERT_NO_FATAL_FAILURE(ShowAt("/a"));
+    Go(server->Url(GetParam().page));
+    ASSERT_TRUE(WaitForCompletions(3));
+    RunFor(0.5); // the page is in its loop by now
+    gint64 asked = g_get_monotonic_time();
+    if (GetParam().back)
+        input->Click(GTK_WIDGET(form->imgBack));
+    else
+        Go(server->Url("/b"));
+    ASSERT_TRUE(WaitForCompletions(4, 10));
+    double left = (g_get_monotonic_time() - asked) / 1e6;
+    const char* target = GetParam().back ? "/a" : "/b";
+    EXPECT_TRUE(Last().isSuccess);
+    EXPECT_EQ(Last().address, server->Url(target));
+    EXPECT_EQ(Last().caption, std::string("Velmo? + Page ") + (GetParam().back ? "A" : "B"));
+    EXPECT_LT(left, 6.0);
+    printf("left %s in %.2f s\n", GetParam().page, left);
+    RunFor(0.5);
+    EXPECT_EQ(completions.size(), 4u) << "ending the stuck process shows no page of its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StuckPages,
+                         ::testing::Values(StuckCase{"EndlessScriptByAddress", "/busy", false},
+                                           StuckCase{"EndlessScriptByBack", "/busy", true},
+                                           StuckCase{"AlertLoopByAddress", "/alerts", false},
+                                           StuckCase{"AlertLoopByBack", "/alerts", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(WebProcess, ACaptureOfAStuckPageFailsWithinTenSecondsAndKeepsTheFile) {
+    ASSERT_NO_FATAL_FAILURE(ShowAt("/busy"));
+    RunFor(0.5);
+    TempFolder temp;
+    std::string path = temp.Path() + "/shot.png";
+    WriteFile(path, "an older picture that must survive");
+    SaveDialogDriver dialogs(*input);
+    MessageBoxWatcher boxes;
+    std::vector<int> results;
+    g_signal_connect(form->EdgeBrowser, "capture-completed",
+                     G_CALLBACK(+[](TEdgeBrowser*, int result, std::vector<int>* seen) {
+                         seen->push_back(result);
+                     }),
+                     &results);
+    dialogs.SaveAs(temp.Path(), "shot.png");
+    gint64 clicked = g_get_monotonic_time();
+    input->Click(GTK_WIDGET(form->imgPhoto));
+    ASSERT_TRUE(RunUntil([&] { return !results.empty(); }, 15));
+    double ended = (g_get_monotonic_time() - clicked) / 1e6;
+    EXPECT_LT(ended, 12.0);
+    EXPECT_EQ(results, std::vector<int>{brCaptureFailed});
+    EXPECT_EQ(Contents(path), "an older picture that must survive");
+    EXPECT_EQ(Entries(temp.Path()), std::set<std::string>{"shot.png"});
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find(path), std::string::npos) << boxes.Shown()[0].text;
+    printf("capture of a stuck page ended after %.2f s\n", ended);
+}
+
+TEST_F(WebProcess, AGreedyPageIsStoppedWellBeforeFiveGiBAndTheNextAddressLoads) {
+    ASSERT_NO_FATAL_FAILURE(ShowAt("/a"));
+    Go(server->Url("/greedy"));
+    ASSERT_TRUE(WaitForCompletions(3));
+    int pid = FindWebProcess();
+    long peak = 0;
+    gint64 started = g_get_monotonic_time();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            peak = std::max(peak, ResidentMiB(pid));
+            return completions.size() >= 4;
+        },
+        60))
+        << "the greedy page was never stopped";
+    double stopped = (g_get_monotonic_time() - started) / 1e6;
+    EXPECT_FALSE(Last().isSuccess);
+    EXPECT_EQ(Last().address, server->Url("/greedy"));
+    EXPECT_EQ(Last().caption, "Velmo? + This page used too much memory");
+    EXPECT_LT(peak, 4096) << "MiB";
+    printf("greedy page stopped after %.2f s at a peak of %ld MiB\n", stopped, peak);
+
+    Go(server->Url("/b"));
+    ASSERT_TRUE(WaitForCompletions(5));
+    EXPECT_TRUE(Last().isSuccess);
+    EXPECT_EQ(Last().caption, "Velmo? + Page B");
+}
+
+TEST_F(WebProcess, AScriptAddressTypedInTheBoxSendsNothing) {
+    ASSERT_NO_FATAL_FAILURE(ShowAt("/a"));
+    for (const char* address : {"javascript:location='/sent'", "  JavaScript:location='/sent'",
+                                "\tjava\tscript:location='/sent'", "JAVASCRIPT:fetch('/sent')"}) {
+        Go(address);
+        EXPECT_EQ(form->EdgeBrowser->LastErrorCode(), brScriptAddressRefused) << address;
+    }
+    RunFor(1.0);
+    EXPECT_EQ(server->RequestCount("/sent"), 0);
+    EXPECT_EQ(completions.size(), 2u);
+    EXPECT_EQ(form->EdgeBrowser->LocationURL(), server->Url("/a"));
+    Go(server->Url("/b"));
+    ASSERT_TRUE(WaitForCompletions(3));
+    EXPECT_EQ(form->EdgeBrowser->LastErrorCode(), brOk) << "an ordinary address still goes";
+}
+
+} // namespace
