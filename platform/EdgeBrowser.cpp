@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
 #include <utility>
 
 G_DEFINE_TYPE(TEdgeBrowser, t_edge_browser, GTK_TYPE_WIDGET)
@@ -145,23 +144,6 @@ void OnTitleChanged(WebKitWebView* view, GParamSpec*, TEdgeBrowser* self) {
     self->engine->title = title ? title : "";
 }
 
-// The web processes get a memory ceiling, so that a page allocating without end is stopped
-// (and shown as such) before the desktop starts to swap: 3 GiB, or half the machine's memory
-// where that is less, looked at every second. Above it the process is ended.
-WebKitWebContext* NewWebContext() {
-    constexpr guint64 MiB = 1024 * 1024;
-    guint64 half = guint64(sysconf(_SC_PHYS_PAGES)) * guint64(sysconf(_SC_PAGESIZE)) / 2 / MiB;
-    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(settings,
-                                                     guint(std::min<guint64>(3072, half)));
-    webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
-    webkit_memory_pressure_settings_set_poll_interval(settings, 1.0);
-    auto* context = WEBKIT_WEB_CONTEXT(
-        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr));
-    webkit_memory_pressure_settings_free(settings);
-    return context;
-}
-
 gboolean CreateEngine(gpointer data) {
     TEdgeBrowser* self = T_EDGE_BROWSER(data);
     EdgeBrowserEngine* engine = self->engine;
@@ -178,6 +160,7 @@ gboolean CreateEngine(gpointer data) {
         g_signal_connect(engine->view, "notify::title", G_CALLBACK(OnTitleChanged), self);
         WatchDownloads(self);
         WatchWebProcess(self);
+        WatchMemory(self);
         engine->state = TBrowserState::Created;
         if (engine->hasRemembered) {
             engine->hasRemembered = false;
@@ -302,6 +285,7 @@ static void t_edge_browser_dispose(GObject* object) {
     self->engine->disposed = true;
     CancelDownloads(self);
     g_clear_handle_id(&self->engine->watchdog, g_source_remove);
+    g_clear_handle_id(&self->engine->memoryWatch, g_source_remove);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);
         gtk_widget_unparent(GTK_WIDGET(self->engine->view));

@@ -40,6 +40,13 @@ struct EdgeBrowserEngine {
     std::function<void(WebKitWebView*)> pendingCommand;
     guint watchdog = 0;
     bool pageAnswered = false;
+
+    // The watch on the web processes' memory, the processes last found, and whether the
+    // process that ended was ended for its memory.
+    guint memoryWatch = 0;
+    std::vector<int> webProcesses;
+    unsigned memoryTicks = 0;
+    bool memoryExceeded = false;
 };
 
 // Stores a result and reports whether it is a success.
@@ -57,6 +64,9 @@ void SetProgress(TEdgeBrowser* browser, double progress);
 void WatchWebProcess(TEdgeBrowser* browser);
 void RunCommand(TEdgeBrowser* browser, std::function<void(WebKitWebView*)> command);
 void CommandStarted(TEdgeBrowser* browser);
+// Memory (EdgeBrowserMemory.cpp): the web processes' ceiling.
+WebKitWebContext* NewWebContext();
+void WatchMemory(TEdgeBrowser* browser);
 // Completes the navigation in progress as failed with a page of our own standing for it.
 void ShowOwnPage(TEdgeBrowser* browser, const std::string& html, const std::string& address,
                  TWebErrorStatus status);

@@ -92,9 +92,9 @@ void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
     EdgeBrowserEngine* engine = self->engine;
     g_clear_handle_id(&engine->watchdog, g_source_remove);
     engine->pendingCommand = nullptr;
-    const char* heading = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                              ? "This page used too much memory"
-                              : "This page stopped working";
+    bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ||
+                  std::exchange(engine->memoryExceeded, false);
+    const char* heading = memory ? "This page used too much memory" : "This page stopped working";
     const char* uri = webkit_web_view_get_uri(view);
     std::string address = uri ? uri : "";
     ShowOwnPage(self, ErrorPageHtml(address, "Reload the page to bring it back.", heading, heading),

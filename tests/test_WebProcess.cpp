@@ -16,15 +16,7 @@ std::string AfterLoad(const std::string& script) {
 }
 
 // The resident memory of a process in MiB, 0 when it is gone.
-long ResidentMiB(int pid) {
-    long pages = 0;
-    if (FILE* statm = fopen(("/proc/" + std::to_string(pid) + "/statm").c_str(), "r")) {
-        if (fscanf(statm, "%*ld %ld", &pages) != 1)
-            pages = 0;
-        fclose(statm);
-    }
-    return pages * sysconf(_SC_PAGESIZE) / (1024 * 1024);
-}
+long ResidentMiB(int pid) { return long(ResidentBytes(pid) >> 20); }
 
 class WebProcess : public FormFixture {
   protected:
@@ -162,7 +154,8 @@ TEST_F(WebProcess, AGreedyPageIsStoppedWellBeforeFiveGiBAndTheNextAddressLoads) 
             return completions.size() >= 4;
         },
         60))
-        << "the greedy page was never stopped";
+        << "the greedy page was never stopped; its peak: " << peak << " MiB, now "
+        << ResidentMiB(pid) << " MiB";
     double stopped = (g_get_monotonic_time() - started) / 1e6;
     EXPECT_FALSE(Last().isSuccess);
     EXPECT_EQ(Last().address, server->Url("/greedy"));

@@ -1,12 +1,6 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include "platform/Processes.h"
 
-// The processes started by a process, at any depth (the engine's helpers sit behind sandbox
-// launchers).
-std::vector<int> Descendants(int ancestor);
-// A process's command name as the system keeps it (at most 15 characters).
-std::string CommandName(int pid);
 // The first web process among the descendants of the given process, or 0.
 int WebProcessOf(int ancestor);
