@@ -17,10 +17,15 @@
 struct Download {
     TEdgeBrowser* browser; // null once the window is gone
     WebKitDownload* download;
+    std::string suggested; // the server's name for it
     std::string fileName;  // the name the user confirmed
     std::string temporary; // what the engine writes, beside it
     bool failed = false;
     std::string reason;
+    // While the dialog runs the download may end (the server fails it, the window closes); it
+    // is then forgotten once the dialog is answered.
+    bool asking = false;
+    bool endedWhileAsking = false;
 };
 
 namespace {
@@ -35,8 +40,8 @@ std::string DownloadFolder() {
 
 // The server's name for the file, made harmless: only its last path component, no control
 // characters, no leading dots or blanks (no hidden file, no "..").
-std::string SafeName(const char* suggested) {
-    std::string name = suggested ? suggested : "";
+std::string SafeName(const std::string& suggested) {
+    std::string name = suggested;
     size_t slash = name.find_last_of("/\\");
     if (slash != std::string::npos)
         name.erase(0, slash + 1);
@@ -68,6 +73,10 @@ void OnFailed(WebKitDownload*, GError* error, Download* download) {
 
 // Called after a failure too: only a complete download is moved into place.
 void OnFinished(WebKitDownload*, Download* download) {
+    if (download->asking) {
+        download->endedWhileAsking = true;
+        return;
+    }
     bool shown = download->browser != nullptr;
     if (!download->failed && !download->temporary.empty())
         MoveIntoPlace(download->temporary, download->fileName, download->reason);
@@ -85,18 +94,22 @@ void OnFinished(WebKitDownload*, Download* download) {
 // Asks where the download goes, modal to the window; the engine waits for the answer.
 gboolean AskWhere(gpointer data) {
     auto* download = static_cast<Download*>(data);
-    const char* suggested = static_cast<const char*>(
-        g_object_get_data(G_OBJECT(download->download), "velmo-suggested"));
     bool confirmed = false;
     if (TEdgeBrowser* self = download->browser) {
         auto* dialog =
             T_SAVE_DIALOG(g_object_new(T_TYPE_SAVE_DIALOG, "transient-for",
                                        GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(self))), nullptr));
-        dialog->Propose(DownloadFolder(), SafeName(suggested));
+        dialog->Propose(DownloadFolder(), SafeName(download->suggested));
+        download->asking = true;
         confirmed = dialog->Execute() && download->browser;
+        download->asking = false;
         if (confirmed)
             download->fileName = dialog->FileName();
         g_object_unref(dialog);
+    }
+    if (download->endedWhileAsking) {
+        Forget(download);
+        return G_SOURCE_REMOVE;
     }
     if (confirmed)
         download->temporary = TemporaryFileBeside(download->fileName, download->reason);
@@ -109,9 +122,8 @@ gboolean AskWhere(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-gboolean OnDecideDestination(WebKitDownload* engineDownload, char* suggested, Download* download) {
-    g_object_set_data_full(G_OBJECT(engineDownload), "velmo-suggested", g_strdup(suggested),
-                           g_free);
+gboolean OnDecideDestination(WebKitDownload*, char* suggested, Download* download) {
+    download->suggested = suggested ? suggested : "";
     g_idle_add(AskWhere, download);
     return TRUE; // decided once the dialog is answered
 }
