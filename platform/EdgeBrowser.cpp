@@ -286,6 +286,7 @@ static void t_edge_browser_dispose(GObject* object) {
     CancelDownloads(self);
     g_clear_handle_id(&self->engine->watchdog, g_source_remove);
     g_clear_handle_id(&self->engine->memoryWatch, g_source_remove);
+    ForgetScriptDialog(self);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);
         gtk_widget_unparent(GTK_WIDGET(self->engine->view));

@@ -40,6 +40,8 @@ struct EdgeBrowserEngine {
     std::function<void(WebKitWebView*)> pendingCommand;
     guint watchdog = 0;
     bool pageAnswered = false;
+    // The last script dialog the page opened, closed before the next navigation command.
+    WebKitScriptDialog* scriptDialog = nullptr;
 
     // The watch on the web processes' memory, the processes last found, and whether the
     // process that ended was ended for its memory.
@@ -64,6 +66,7 @@ void SetProgress(TEdgeBrowser* browser, double progress);
 void WatchWebProcess(TEdgeBrowser* browser);
 void RunCommand(TEdgeBrowser* browser, std::function<void(WebKitWebView*)> command);
 void CommandStarted(TEdgeBrowser* browser);
+void ForgetScriptDialog(TEdgeBrowser* browser);
 // Memory (EdgeBrowserMemory.cpp): the web processes' ceiling.
 WebKitWebContext* NewWebContext();
 void WatchMemory(TEdgeBrowser* browser);

@@ -4,6 +4,7 @@
 #include "platform/ErrorPage.h"
 
 #include <utility>
+#include <vector>
 
 // The engine leaves the web process to its host: a dead one leaves its last frame in the view
 // and says nothing, and a page that never returns to its event loop (a script that never ends,
@@ -16,6 +17,8 @@ namespace {
 // calls a process unresponsive after the same time.
 constexpr guint CommandWaitMs = 3000;
 
+void CloseScriptDialog(TEdgeBrowser* self);
+
 // Ends the web process that holds the pending command and carries the command out in a fresh
 // one. The engine reports the end as asked for by us, which shows nothing.
 void Restart(TEdgeBrowser* self) {
@@ -24,6 +27,7 @@ void Restart(TEdgeBrowser* self) {
     auto command = std::exchange(engine->pendingCommand, nullptr);
     if (!command || !engine->view)
         return;
+    CloseScriptDialog(self);
     webkit_web_view_terminate_web_process(engine->view);
     command(engine->view);
 }
@@ -68,13 +72,58 @@ void AskThePage(TEdgeBrowser* self) {
                                         OnProbeAnswered, probe);
 }
 
+// The engine shows a script dialog as a widget over the page, which goes away only when one of
+// its buttons is used; closing the dialog through the engine's call answers the page but leaves
+// the widget in place.
+GtkWidget* ShownDialog(GtkWidget* root) {
+    if (g_str_equal(G_OBJECT_TYPE_NAME(root), "WebKitScriptDialogImpl"))
+        return root;
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child;
+         child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = ShownDialog(child))
+            return found;
+    return nullptr;
+}
+
+void CollectButtons(GtkWidget* root, std::vector<GtkWidget*>& buttons) {
+    if (GTK_IS_BUTTON(root))
+        buttons.push_back(root);
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child;
+         child = gtk_widget_get_next_sibling(child))
+        CollectButtons(child, buttons);
+}
+
+// Answers the dialog the page has open, if any, as a user leaving the page would: a question
+// is cancelled, and a page asking before it is left is left. Answering a dialog that is no
+// longer open does nothing.
+void CloseScriptDialog(TEdgeBrowser* self) {
+    WebKitScriptDialog* dialog = std::exchange(self->engine->scriptDialog, nullptr);
+    if (!dialog)
+        return;
+    bool leave =
+        webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
+    std::vector<GtkWidget*> buttons;
+    if (GtkWidget* shown = ShownDialog(GTK_WIDGET(self->engine->view)))
+        CollectButtons(shown, buttons);
+    if (!buttons.empty()) {
+        gtk_widget_activate(leave ? buttons.back() : buttons.front());
+    } else {
+        if (leave)
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        webkit_script_dialog_close(dialog);
+    }
+    webkit_script_dialog_unref(dialog);
+}
+
 gboolean RestartLater(gpointer data) {
     Restart(T_EDGE_BROWSER(data));
     return G_SOURCE_REMOVE;
 }
 
 // A page answering a pending command with the next dialog will not let it through.
-gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, TEdgeBrowser* self) {
+gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, TEdgeBrowser* self) {
+    ForgetScriptDialog(self);
+    self->engine->scriptDialog = webkit_script_dialog_ref(dialog);
     if (self->engine->pendingCommand)
         g_idle_add_full(G_PRIORITY_DEFAULT, RestartLater, g_object_ref(self), g_object_unref);
     return FALSE; // the engine shows it
@@ -103,6 +152,11 @@ void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
 
 } // namespace
 
+void ForgetScriptDialog(TEdgeBrowser* self) {
+    if (WebKitScriptDialog* dialog = std::exchange(self->engine->scriptDialog, nullptr))
+        webkit_script_dialog_unref(dialog);
+}
+
 void WatchWebProcess(TEdgeBrowser* self) {
     WebKitWebView* view = self->engine->view;
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnTerminated), self);
@@ -116,6 +170,7 @@ void RunCommand(TEdgeBrowser* self, std::function<void(WebKitWebView*)> command)
     engine->pendingCommand = std::move(command);
     engine->pageAnswered = false;
     g_clear_handle_id(&engine->watchdog, g_source_remove);
+    CloseScriptDialog(self);
     if (!webkit_web_view_get_is_web_process_responsive(engine->view)) {
         Restart(self);
         return;

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,7 @@ class WebProcess : public FormFixture {
         server->AddHtml("/b", "Page B");
         server->AddHtml("/busy", "Busy", AfterLoad("for(;;){}"));
         server->AddHtml("/alerts", "Alerts", AfterLoad("for(;;)alert('again')"));
+        server->AddHtml("/alert", "Alert", AfterLoad("alert('once')"));
         server->AddHtml("/greedy", "Greedy",
                         AfterLoad("var kept=[];for(;;){var a=new Uint8Array(32<<20);"
                                   "a.fill(1);kept.push(a)}"));
@@ -46,6 +48,17 @@ class WebProcess : public FormFixture {
     }
 
     const Completion& Last() const { return completions.back(); }
+
+    // Whether the engine shows a script dialog over the page.
+    static bool ScriptDialogShown(GtkWidget* root) {
+        if (strstr(G_OBJECT_TYPE_NAME(root), "ScriptDialog") && gtk_widget_get_mapped(root))
+            return true;
+        for (GtkWidget* child = gtk_widget_get_first_child(root); child;
+             child = gtk_widget_get_next_sibling(child))
+            if (ScriptDialogShown(child))
+                return true;
+        return false;
+    }
 };
 
 TEST_F(WebProcess, AKilledPageIsShownAsStoppedAndRefreshBringsItBack) {
@@ -89,6 +102,8 @@ TEST_P(StuckPages, CanBeLeftWithinAFewSeconds) {
     Go(server->Url(GetParam().page));
     ASSERT_TRUE(WaitForCompletions(3));
     RunFor(0.5); // the page is in its loop by now
+    if (strstr(GetParam().page, "alert"))
+        ASSERT_TRUE(ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser)));
     gint64 asked = g_get_monotonic_time();
     if (GetParam().back)
         input->Click(GTK_WIDGET(form->imgBack));
@@ -104,14 +119,34 @@ TEST_P(StuckPages, CanBeLeftWithinAFewSeconds) {
     printf("left %s in %.2f s\n", GetParam().page, left);
     RunFor(0.5);
     EXPECT_EQ(completions.size(), 4u) << "ending the stuck process shows no page of its own";
+    EXPECT_FALSE(ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser))) << "no dialog is left over";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StuckPages,
                          ::testing::Values(StuckCase{"EndlessScriptByAddress", "/busy", false},
                                            StuckCase{"EndlessScriptByBack", "/busy", true},
                                            StuckCase{"AlertLoopByAddress", "/alerts", false},
-                                           StuckCase{"AlertLoopByBack", "/alerts", true}),
+                                           StuckCase{"AlertLoopByBack", "/alerts", true},
+                                           StuckCase{"OneAlertByAddress", "/alert", false}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The dialog is closed and the page, free again, carries out the command itself: no process is
+// ended, and nothing waits for the time after which a page counts as stuck.
+TEST_F(WebProcess, ADialogOpenWhenANavigationIsAskedForIsClosedFirst) {
+    ASSERT_NO_FATAL_FAILURE(ShowAt("/alert"));
+    ASSERT_TRUE(RunUntil([&] { return ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser)); }));
+    int pid = FindWebProcess();
+    for (const char* path : {"/a", "/b"}) {
+        gint64 asked = g_get_monotonic_time();
+        size_t before = completions.size();
+        Go(server->Url(path));
+        ASSERT_TRUE(WaitForCompletions(before + 1)) << path << " " << Address();
+        EXPECT_EQ(Last().address, server->Url(path));
+        EXPECT_LT((g_get_monotonic_time() - asked) / 1e6, 2.0) << path;
+    }
+    EXPECT_FALSE(ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser)));
+    EXPECT_EQ(kill(pid, 0), 0) << "the page's process was not ended";
+}
 
 TEST_F(WebProcess, ACaptureOfAStuckPageFailsWithinTenSecondsAndKeepsTheFile) {
     ASSERT_NO_FATAL_FAILURE(ShowAt("/busy"));
