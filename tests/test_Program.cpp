@@ -3,6 +3,7 @@
 #include "tests/support/MainLoop.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Program.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/XInput.h"
 
 #include <X11/Xatom.h>
@@ -12,7 +13,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +205,60 @@ TEST_F(Program, ClosingTheWindowRightAfterACaptureStillWritesThePicture) {
     ASSERT_GT(data.size(), 16u) << "no picture was written";
     EXPECT_EQ(data.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(data.substr(data.size() - 8, 4), "IEND") << "the picture is whole";
+}
+
+// A page that holds its web process never delivers its picture: the capture ends with its
+// message after ten seconds, and the stuck engine then keeps nothing alive past the window.
+TEST_F(Program, ACaptureOfAStuckPageEndsWithItsMessageAndThenTheWindowEndsTheProgram) {
+    TestServer server;
+    server.AddHtml("/busy", "Busy",
+                   "<script>onload=function(){setTimeout(function(){for(;;){}},50)}</script>");
+    std::string folder = std::string(home) + "/pictures";
+    g_mkdir(folder.c_str(), 0700);
+    g_subprocess_launcher_set_cwd(launcher, folder.c_str());
+    Start();
+    bool* ended = Watch(process); // leaks on failure only
+    Window window = 0;
+    ASSERT_TRUE(RunUntil([&] { return (window = FindWindow("Velmo?")) != 0; }, 30));
+    ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Problem loading page"; }, 30));
+
+    XInput input;
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    input.Click(window, 250, 3 + 16); // the address box, where the window's layout puts it
+    input.Key("a", {"Control_L"});
+    input.Type(server.Url("/busy"));
+    input.Key("Return");
+    ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Busy"; }, 30));
+    RunFor(0.5); // the page is in its loop by now
+
+    input.Click(window, 3 + 481 + 16, 3 + 16); // the camera
+    Window dialog = 0;
+    ASSERT_TRUE(RunUntil([&] { return (dialog = FindWindow("", window)) != 0; }, 15));
+    ASSERT_TRUE(RunUntil([&] { return Painted(dialog); }, 15));
+    XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
+    input.Click(dialog, 450, 16);
+    input.Type("shot.png");
+    input.Key("Return");
+    gint64 confirmed = g_get_monotonic_time();
+    ASSERT_TRUE(RunUntil([&] { return FindWindow("", window) == 0; }, 15));
+
+    Window box = 0;
+    ASSERT_TRUE(RunUntil([&] { return (box = FindWindow("Velmo?", window)) != 0; }, 15))
+        << "the capture never ended";
+    double seconds = (g_get_monotonic_time() - confirmed) / 1e6;
+    EXPECT_LT(seconds, 12.0);
+    ASSERT_TRUE(RunUntil([&] { return Painted(box); }, 15));
+    XSetInputFocus(display, box, RevertToParent, CurrentTime);
+    input.Key("Return");
+    ASSERT_TRUE(RunUntil([&] { return FindWindow("Velmo?", window) == 0; }, 15));
+    Close(window);
+
+    ASSERT_TRUE(RunUntil([&] { return *ended; }, 15)) << "the process outlived its window";
+    EXPECT_TRUE(g_subprocess_get_if_exited(process));
+    EXPECT_EQ(g_subprocess_get_exit_status(process), 0);
+    delete ended;
+    EXPECT_EQ(Entries(folder), std::set<std::string>{}) << "no file was made";
+    printf("the capture of a stuck page ended after %.2f s\n", seconds);
 }
 
 } // namespace

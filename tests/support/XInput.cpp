@@ -58,9 +58,10 @@ void XInput::Key(const std::string& keysym, const std::vector<const char*>& modi
 
 void XInput::Type(const std::string& text) {
     static const std::map<char, std::pair<const char*, bool>> symbols = {
-        {'.', {"period", false}}, {'-', {"minus", false}}, {'_', {"minus", true}},
-        {' ', {"space", false}},  {'/', {"slash", false}}, {'~', {"grave", true}},
-        {',', {"comma", false}},  {'+', {"equal", true}},  {'=', {"equal", false}}};
+        {'.', {"period", false}},  {'-', {"minus", false}}, {'_', {"minus", true}},
+        {' ', {"space", false}},   {'/', {"slash", false}}, {'~', {"grave", true}},
+        {',', {"comma", false}},   {'+', {"equal", true}},  {'=', {"equal", false}},
+        {':', {"semicolon", true}}};
     KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
     for (char c : text) {
         std::string name(1, c);
