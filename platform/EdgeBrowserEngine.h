@@ -43,12 +43,10 @@ struct EdgeBrowserEngine {
     // The last script dialog the page opened, closed before the next navigation command.
     WebKitScriptDialog* scriptDialog = nullptr;
 
-    // The watch on the web processes' memory, the processes last found, and whether the
-    // process that ended was ended for its memory.
+    // The watch on the web processes' memory, and the processes last found.
     guint memoryWatch = 0;
     std::vector<int> webProcesses;
     unsigned memoryTicks = 0;
-    bool memoryExceeded = false;
 };
 
 // Stores a result and reports whether it is a success.
@@ -70,6 +68,8 @@ void ForgetScriptDialog(TEdgeBrowser* browser);
 // Memory (EdgeBrowserMemory.cpp): the web processes' ceiling.
 WebKitWebContext* NewWebContext();
 void WatchMemory(TEdgeBrowser* browser);
+// Whether the web process that just ended was ended for its memory, or died holding most of it.
+bool EndedForMemory();
 // Completes the navigation in progress as failed with a page of our own standing for it.
 void ShowOwnPage(TEdgeBrowser* browser, const std::string& html, const std::string& address,
                  TWebErrorStatus status);

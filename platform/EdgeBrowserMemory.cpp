@@ -25,7 +25,11 @@ unsigned long long MemoryLimitMiB() {
 // ceiling is also watched from this side, a few times a second.
 constexpr guint MemoryWatchMs = 200;
 // The processes are looked for again every this many looks at their memory.
-constexpr unsigned LookForProcessesEvery = 10;
+constexpr unsigned LookForProcessesEvery = 5;
+
+// When a web process was last seen holding most of its allowance, or more. The processes are not
+// told apart by view: whichever watch sees one, the view it belonged to says why it ended.
+gint64 lastSeenNearLimit = 0;
 
 bool IsWebProcess(int pid) { return CommandName(pid).rfind("WebKitWebProces", 0) == 0; }
 
@@ -38,9 +42,13 @@ gboolean OnMemoryWatch(gpointer data) {
             if (IsWebProcess(pid))
                 engine->webProcesses.push_back(pid);
     }
+    // A process that dies holding most of its allowance has died of it, whoever ended it: the
+    // engine itself when an allocation fails, or the check below.
     for (int pid : engine->webProcesses) {
-        if (ResidentBytes(pid) > MemoryLimitMiB() * MiB && IsWebProcess(pid)) {
-            engine->memoryExceeded = true;
+        unsigned long long resident = ResidentBytes(pid);
+        if (resident > MemoryLimitMiB() * MiB * 4 / 5)
+            lastSeenNearLimit = g_get_monotonic_time();
+        if (resident > MemoryLimitMiB() * MiB && IsWebProcess(pid)) {
             kill(pid, SIGKILL);
             engine->memoryTicks = 0; // its successor is looked for at the next look
         }
@@ -61,6 +69,10 @@ WebKitWebContext* NewWebContext() {
         g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr));
     webkit_memory_pressure_settings_free(settings);
     return context;
+}
+
+bool EndedForMemory() {
+    return lastSeenNearLimit && g_get_monotonic_time() - lastSeenNearLimit < 2 * G_USEC_PER_SEC;
 }
 
 void WatchMemory(TEdgeBrowser* self) {

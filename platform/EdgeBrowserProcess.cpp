@@ -141,8 +141,7 @@ void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
     EdgeBrowserEngine* engine = self->engine;
     g_clear_handle_id(&engine->watchdog, g_source_remove);
     engine->pendingCommand = nullptr;
-    bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ||
-                  std::exchange(engine->memoryExceeded, false);
+    bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT || EndedForMemory();
     const char* heading = memory ? "This page used too much memory" : "This page stopped working";
     const char* uri = webkit_web_view_get_uri(view);
     std::string address = uri ? uri : "";

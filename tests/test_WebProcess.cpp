@@ -4,9 +4,11 @@
 #include "tests/support/Processes.h"
 #include "tests/support/SaveDialogs.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -16,8 +18,14 @@ std::string AfterLoad(const std::string& script) {
     return "<script>onload=function(){setTimeout(function(){" + script + "},50)}</script>";
 }
 
-// The resident memory of a process in MiB, 0 when it is gone.
-long ResidentMiB(int pid) { return long(ResidentBytes(pid) >> 20); }
+// The most resident memory any web process of this program holds, in MiB.
+long LargestWebProcessMiB() {
+    unsigned long long largest = 0;
+    for (int pid : Descendants(getpid()))
+        if (CommandName(pid).rfind("WebKitWebProces", 0) == 0)
+            largest = std::max(largest, ResidentBytes(pid));
+    return long(largest >> 20);
+}
 
 class WebProcess : public FormFixture {
   protected:
@@ -32,6 +40,13 @@ class WebProcess : public FormFixture {
                         AfterLoad("var kept=[];for(;;){var a=new Uint8Array(32<<20);"
                                   "a.fill(1);kept.push(a)}"));
         server->AddHtml("/sent", "Sent");
+        // Its start comes at once, its end never: a load still running.
+        server->Add("/endless",
+                    {"<!DOCTYPE html><title>Endless</title><body>" + std::string(64 * 1024, ' '),
+                     "text/html",
+                     200,
+                     {},
+                     1024});
     }
 
     void ShowAt(const std::string& path) {
@@ -40,12 +55,27 @@ class WebProcess : public FormFixture {
         ASSERT_TRUE(WaitForCompletions(2)) << path;
     }
 
-    // The web process showing the page, found among this program's descendants.
-    int FindWebProcess() {
-        int pid = 0;
-        RunUntil([&] { return (pid = WebProcessOf(getpid())) != 0; });
-        return pid;
+    // Web processes of earlier tests' windows may still be going away.
+    void SetUp() override {
+        FormFixture::SetUp();
+        for (int pid : Descendants(getpid()))
+            earlier.insert(pid);
     }
+
+    // The web process showing the page: the one among this program's descendants that was not
+    // there before the test.
+    int FindWebProcess() {
+        int found = 0;
+        RunUntil([&] {
+            for (int pid : Descendants(getpid()))
+                if (!earlier.count(pid) && CommandName(pid).rfind("WebKitWebProces", 0) == 0)
+                    found = pid;
+            return found != 0;
+        });
+        return found;
+    }
+
+    std::set<int> earlier;
 
     const Completion& Last() const { return completions.back(); }
 
@@ -87,6 +117,23 @@ TEST_F(WebProcess, AKilledPageIsShownAsStoppedAndRefreshBringsItBack) {
     RecordProperty("ShownAfterKillSeconds", std::to_string(shown));
     RecordProperty("RefreshSeconds", std::to_string(recovered));
     printf("killed page shown after %.2f s, refreshed in %.2f s\n", shown, recovered);
+}
+
+TEST_F(WebProcess, ADeathDuringALoadCompletesOnceWithTheStoppedPage) {
+    ASSERT_NO_FATAL_FAILURE(ShowAt("/a"));
+    Go(server->Url("/endless"));
+    ASSERT_TRUE(RunUntil([&] { return server->RequestCount("/endless") == 1; }));
+    RunFor(0.5);
+    ASSERT_EQ(completions.size(), 2u) << "the load is still running";
+    int pid = FindWebProcess();
+    ASSERT_NE(pid, 0);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(WaitForCompletions(3));
+    RunFor(1.0);
+    ASSERT_EQ(completions.size(), 3u) << "exactly once";
+    EXPECT_FALSE(Last().isSuccess);
+    EXPECT_EQ(Last().address, server->Url("/endless"));
+    EXPECT_EQ(Last().caption, "Velmo? + This page stopped working");
 }
 
 struct StuckCase {
@@ -180,17 +227,15 @@ TEST_F(WebProcess, AGreedyPageIsStoppedWellBeforeFiveGiBAndTheNextAddressLoads) 
     ASSERT_NO_FATAL_FAILURE(ShowAt("/a"));
     Go(server->Url("/greedy"));
     ASSERT_TRUE(WaitForCompletions(3));
-    int pid = FindWebProcess();
     long peak = 0;
     gint64 started = g_get_monotonic_time();
     ASSERT_TRUE(RunUntil(
         [&] {
-            peak = std::max(peak, ResidentMiB(pid));
+            peak = std::max(peak, LargestWebProcessMiB());
             return completions.size() >= 4;
         },
         60))
-        << "the greedy page was never stopped; its peak: " << peak << " MiB, now "
-        << ResidentMiB(pid) << " MiB";
+        << "the greedy page was never stopped; its peak: " << peak << " MiB";
     double stopped = (g_get_monotonic_time() - started) / 1e6;
     EXPECT_FALSE(Last().isSuccess);
     EXPECT_EQ(Last().address, server->Url("/greedy"));
