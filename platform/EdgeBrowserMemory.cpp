@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <set>
 #include <unistd.h>
 
 // A page allocating without end would take the whole machine: its web process has a ceiling of
@@ -27,9 +28,10 @@ constexpr guint MemoryWatchMs = 200;
 // The processes are looked for again every this many looks at their memory.
 constexpr unsigned LookForProcessesEvery = 5;
 
-// When a web process was last seen holding most of its allowance, or more. The processes are not
-// told apart by view: whichever watch sees one, the view it belonged to says why it ended.
-gint64 lastSeenNearLimit = 0;
+// The web processes seen holding most of their allowance. One of them that ends has ended of
+// it, whoever ended it: this watch, the engine's own, or a failed allocation. The processes are
+// not told apart by view: whichever watch sees one, the view it belonged to says why it ended.
+std::set<int> seenNearLimit;
 
 bool IsWebProcess(int pid) { return CommandName(pid).rfind("WebKitWebProces", 0) == 0; }
 
@@ -42,13 +44,11 @@ gboolean OnMemoryWatch(gpointer data) {
             if (IsWebProcess(pid))
                 engine->webProcesses.push_back(pid);
     }
-    // A process that dies holding most of its allowance has died of it, whoever ended it: the
-    // engine itself when an allocation fails, or the check below.
     for (int pid : engine->webProcesses) {
         unsigned long long resident = ResidentBytes(pid);
         if (resident > MemoryLimitMiB() * MiB * 4 / 5)
-            lastSeenNearLimit = g_get_monotonic_time();
-        if (resident > MemoryLimitMiB() * MiB && IsWebProcess(pid)) {
+            seenNearLimit.insert(pid);
+        if (resident >= MemoryLimitMiB() * MiB && IsWebProcess(pid)) {
             kill(pid, SIGKILL);
             engine->memoryTicks = 0; // its successor is looked for at the next look
         }
@@ -72,7 +72,9 @@ WebKitWebContext* NewWebContext() {
 }
 
 bool EndedForMemory() {
-    return lastSeenNearLimit && g_get_monotonic_time() - lastSeenNearLimit < 2 * G_USEC_PER_SEC;
+    // An ended process holds no memory, whether or not it has been reaped yet.
+    auto ended = std::erase_if(seenNearLimit, [](int pid) { return ResidentBytes(pid) == 0; });
+    return ended > 0;
 }
 
 void WatchMemory(TEdgeBrowser* self) {
