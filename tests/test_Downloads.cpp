@@ -211,8 +211,8 @@ TEST_F(Downloads, ARunningDownloadOutlivesNavigationAndClosingTheWindowCancelsIt
     ASSERT_TRUE(WaitForCompletions(3));
     RunFor(0.5);
     EXPECT_GT(Progress(), 0.4) << "navigating on does not cancel the download";
-    for (const std::string& name : Entries(folder))
-        printf("while running: %s\n", name.c_str());
+    EXPECT_EQ(Contents(path), "an older file that must survive") << "until the download is whole";
+    EXPECT_GT(Entries(folder).size(), 1u) << "the download is written beside it";
 
     gtk_window_destroy(GTK_WINDOW(form));
     form = nullptr;
