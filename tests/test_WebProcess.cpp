@@ -136,46 +136,72 @@ TEST_F(WebProcess, ADeathDuringALoadCompletesOnceWithTheStoppedPage) {
     EXPECT_EQ(Last().caption, "Velmo? + This page stopped working");
 }
 
+enum class Command { Address, Back, Refresh, Logo };
+
 struct StuckCase {
     const char* label;
     const char* page;
-    bool back; // else a typed address
+    Command command;
 };
 
 class StuckPages : public WebProcess, public ::testing::WithParamInterface<StuckCase> {};
 
 TEST_P(StuckPages, CanBeLeftWithinAFewSeconds) {
+    const StuckCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(ShowAt("/a"));
-    Go(server->Url(GetParam().page));
+    Go(server->Url(c.page));
     ASSERT_TRUE(WaitForCompletions(3));
     RunFor(0.5); // the page is in its loop by now
-    if (strstr(GetParam().page, "alert"))
+    if (strstr(c.page, "alert"))
         ASSERT_TRUE(ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser)));
     gint64 asked = g_get_monotonic_time();
-    if (GetParam().back)
-        input->Click(GTK_WIDGET(form->imgBack));
-    else
+    // Where each command leads: its address, the page's title and whether it loads (the maker's
+    // home page cannot: there is no network here).
+    std::string address, title;
+    bool loads = true;
+    switch (c.command) {
+    case Command::Address:
         Go(server->Url("/b"));
+        address = server->Url("/b"), title = "Page B";
+        break;
+    case Command::Back:
+        input->Click(GTK_WIDGET(form->imgBack));
+        address = server->Url("/a"), title = "Page A";
+        break;
+    case Command::Refresh:
+        input->Click(GTK_WIDGET(form->imgRefresh));
+        address = server->Url(c.page), title = "Busy";
+        break;
+    case Command::Logo:
+        input->Click(GTK_WIDGET(form->imgHTML));
+        // The engine writes the root path the address leaves out.
+        address = std::string(HomePage) + "/", title = "Problem loading page", loads = false;
+        break;
+    }
     ASSERT_TRUE(WaitForCompletions(4, 10));
     double left = (g_get_monotonic_time() - asked) / 1e6;
-    const char* target = GetParam().back ? "/a" : "/b";
-    EXPECT_TRUE(Last().isSuccess);
-    EXPECT_EQ(Last().address, server->Url(target));
-    EXPECT_EQ(Last().caption, std::string("Velmo? + Page ") + (GetParam().back ? "A" : "B"));
+    EXPECT_EQ(Last().isSuccess, loads);
+    EXPECT_EQ(Last().address, address);
+    EXPECT_EQ(Last().caption, "Velmo? + " + title);
     EXPECT_LT(left, 6.0);
-    printf("left %s in %.2f s\n", GetParam().page, left);
+    printf("left %s in %.2f s\n", c.label, left);
     RunFor(0.5);
     EXPECT_EQ(completions.size(), 4u) << "ending the stuck process shows no page of its own";
-    EXPECT_FALSE(ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser))) << "no dialog is left over";
+    if (c.command != Command::Refresh) // a reloaded loop of dialogs opens its next one
+        EXPECT_FALSE(ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser))) << "no dialog is left over";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StuckPages,
-                         ::testing::Values(StuckCase{"EndlessScriptByAddress", "/busy", false},
-                                           StuckCase{"EndlessScriptByBack", "/busy", true},
-                                           StuckCase{"AlertLoopByAddress", "/alerts", false},
-                                           StuckCase{"AlertLoopByBack", "/alerts", true},
-                                           StuckCase{"OneAlertByAddress", "/alert", false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, StuckPages,
+    ::testing::Values(StuckCase{"EndlessScriptByAddress", "/busy", Command::Address},
+                      StuckCase{"EndlessScriptByBack", "/busy", Command::Back},
+                      StuckCase{"EndlessScriptByRefresh", "/busy", Command::Refresh},
+                      StuckCase{"EndlessScriptByLogo", "/busy", Command::Logo},
+                      StuckCase{"AlertLoopByAddress", "/alerts", Command::Address},
+                      StuckCase{"AlertLoopByBack", "/alerts", Command::Back},
+                      StuckCase{"AlertLoopByLogo", "/alerts", Command::Logo},
+                      StuckCase{"OneAlertByAddress", "/alert", Command::Address}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // The dialog is closed and the page, free again, carries out the command itself: no process is
 // ended, and nothing waits for the time after which a page counts as stuck.
