@@ -106,6 +106,7 @@ void CompleteNavigation(TEdgeBrowser* self) {
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TEdgeBrowser* self) {
     EdgeBrowserEngine* engine = self->engine;
     if (event == WEBKIT_LOAD_STARTED) {
+        CommandStarted(self);
         if (engine->errorPageStarting) {
             engine->errorPageStarting = false; // keeps the failure it stands for
         } else {
@@ -147,7 +148,10 @@ gboolean CreateEngine(gpointer data) {
     TEdgeBrowser* self = T_EDGE_BROWSER(data);
     EdgeBrowserEngine* engine = self->engine;
     if (!engine->disposed) {
-        engine->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+        WebKitWebContext* context = NewWebContext();
+        engine->view =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+        g_object_unref(context);
         gtk_widget_set_hexpand(GTK_WIDGET(engine->view), TRUE);
         gtk_widget_set_vexpand(GTK_WIDGET(engine->view), TRUE);
         gtk_widget_set_parent(GTK_WIDGET(engine->view), GTK_WIDGET(self));
@@ -156,6 +160,9 @@ gboolean CreateEngine(gpointer data) {
         g_signal_connect(engine->view, "notify::title", G_CALLBACK(OnTitleChanged), self);
         WatchLoadProgress(self);
         WatchNewWindowRequests(self);
+        WatchDownloads(self);
+        WatchWebProcess(self);
+        WatchMemory(self);
         engine->state = TBrowserState::Created;
         if (engine->hasRemembered) {
             engine->hasRemembered = false;
@@ -166,15 +173,48 @@ gboolean CreateEngine(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// A "javascript:" address, read as the engine's address parser reads it: blanks and control
+// characters ahead of it are skipped and tabs and line breaks anywhere are dropped.
+bool IsScriptAddress(const std::string& address) {
+    std::string scheme;
+    for (char c : address) {
+        if (c == '\t' || c == '\n' || c == '\r' || (scheme.empty() && guchar(c) <= ' '))
+            continue;
+        scheme += g_ascii_tolower(c);
+        if (scheme.size() == 11)
+            break;
+    }
+    return scheme == "javascript:";
+}
+
 } // namespace
+
+void ShowOwnPage(TEdgeBrowser* self, const std::string& html, const std::string& address,
+                 TWebErrorStatus status) {
+    EdgeBrowserEngine* engine = self->engine;
+    engine->isSuccess = false;
+    engine->webErrorStatus = status;
+    engine->lastErrorCode = brNavigationFailed;
+    engine->skipNextFinished = false;
+    engine->errorPageStarting = true;
+    webkit_web_view_load_alternate_html(engine->view, html.c_str(), address.c_str(), nullptr);
+}
 
 TBrowserState _TEdgeBrowser::State() const { return engine->state; }
 
 int _TEdgeBrowser::LastErrorCode() const { return engine->lastErrorCode; }
 
 void _TEdgeBrowser::Navigate(const std::string& address) {
-    if (WebKitWebView* view = CreatedView(this)) {
-        webkit_web_view_load_uri(view, address.c_str());
+    // Such an address runs its script inside the current page, as that site: whoever talks a
+    // person into pasting one gets the person's session there.
+    if (IsScriptAddress(address)) {
+        Keep(this, brScriptAddressRefused);
+        return;
+    }
+    if (CreatedView(this)) {
+        RunCommand(this, [address](WebKitWebView* view) {
+            webkit_web_view_load_uri(view, address.c_str());
+        });
         Keep(this, brOk);
         return;
     }
@@ -191,23 +231,23 @@ void _TEdgeBrowser::Navigate(const std::string& address) {
 }
 
 void _TEdgeBrowser::GoBack() {
-    if (WebKitWebView* view = CreatedView(this))
-        webkit_web_view_go_back(view);
+    if (WebKitWebView* view = CreatedView(this); view && webkit_web_view_can_go_back(view))
+        RunCommand(this, webkit_web_view_go_back);
 }
 
 void _TEdgeBrowser::GoForward() {
-    if (WebKitWebView* view = CreatedView(this))
-        webkit_web_view_go_forward(view);
+    if (WebKitWebView* view = CreatedView(this); view && webkit_web_view_can_go_forward(view))
+        RunCommand(this, webkit_web_view_go_forward);
 }
 
 void _TEdgeBrowser::Refresh() {
-    if (WebKitWebView* view = CreatedView(this))
-        webkit_web_view_reload(view);
+    if (CreatedView(this))
+        RunCommand(this, webkit_web_view_reload);
 }
 
 void _TEdgeBrowser::RefreshBypassingCache() {
-    if (WebKitWebView* view = CreatedView(this))
-        webkit_web_view_reload_bypass_cache(view);
+    if (CreatedView(this))
+        RunCommand(this, webkit_web_view_reload_bypass_cache);
 }
 
 void _TEdgeBrowser::Stop() {
@@ -247,6 +287,10 @@ static void t_edge_browser_init(TEdgeBrowser* self) { self->engine = new EdgeBro
 static void t_edge_browser_dispose(GObject* object) {
     TEdgeBrowser* self = T_EDGE_BROWSER(object);
     self->engine->disposed = true;
+    CancelDownloads(self);
+    g_clear_handle_id(&self->engine->watchdog, g_source_remove);
+    g_clear_handle_id(&self->engine->memoryWatch, g_source_remove);
+    ForgetScriptDialog(self);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);
         gtk_widget_unparent(GTK_WIDGET(self->engine->view));

@@ -40,6 +40,8 @@ enum TBrowserResult : int {
     brNavigationFailed = 1,
     brInvalidArgument = 2,
     brCaptureFailed = 3,
+    // A "javascript:" address given to Navigate: it would run inside the current page.
+    brScriptAddressRefused = 4,
 };
 
 // Picture formats of a page capture.
@@ -54,6 +56,10 @@ struct _TEdgeBrowser {
     TBrowserState State() const;
     int LastErrorCode() const;
 
+    // A "javascript:" address is refused (brScriptAddressRefused) and nothing is sent. A page
+    // that keeps the engine from carrying out a navigation command (a script that never ends, a
+    // loop of script dialogs) has its web process ended and the command carried out in a fresh
+    // one, within a few seconds.
     void Navigate(const std::string& address);
     void GoBack();
     void GoForward();
@@ -70,7 +76,7 @@ struct _TEdgeBrowser {
     void CapturePreview(const std::string& FileName, TPreviewFormat Format);
 
     // How far the top-level load has come, from above 0 to 1, from its start until it completes
-    // or fails; 0 while nothing loads.
+    // or fails; while no page loads, how far the running download is; 0 while neither runs.
     double Progress() const;
 
     std::string LocationURL() const;

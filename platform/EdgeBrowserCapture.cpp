@@ -13,7 +13,21 @@ struct Capture {
     TPreviewFormat format;
     GdkTexture* picture = nullptr;
     std::string reason;
+    guint timeout = 0;
+    bool finished = false;         // the capture has been reported
+    bool snapshotAnswered = false; // the engine has answered, and will not again
 };
+
+// A page that holds its web process never delivers its picture; the capture fails after this.
+constexpr guint SnapshotWaitSeconds = 10;
+
+void Release(Capture* capture) {
+    if (!capture->finished || !capture->snapshotAnswered)
+        return;
+    g_clear_object(&capture->picture);
+    g_object_unref(capture->browser);
+    delete capture;
+}
 
 void EncodeAndWrite(GTask* task, gpointer, gpointer data, GCancellable*) {
     auto* capture = static_cast<Capture*>(data);
@@ -30,6 +44,8 @@ void EncodeAndWrite(GTask* task, gpointer, gpointer data, GCancellable*) {
 
 void Finish(Capture* capture, bool written) {
     TEdgeBrowser* self = capture->browser;
+    capture->finished = true;
+    g_clear_handle_id(&capture->timeout, g_source_remove);
     int result = written ? brOk : brCaptureFailed;
     Keep(self, result);
     if (!written)
@@ -39,9 +55,16 @@ void Finish(Capture* capture, bool written) {
     g_signal_emit_by_name(self, "capture-completed", result);
     if (GApplication* application = g_application_get_default())
         g_application_release(application);
-    g_clear_object(&capture->picture);
-    g_object_unref(self);
-    delete capture;
+    Release(capture);
+}
+
+gboolean OnSnapshotLate(gpointer data) {
+    auto* capture = static_cast<Capture*>(data);
+    capture->timeout = 0;
+    capture->reason = "The page did not deliver its picture within " +
+                      std::to_string(SnapshotWaitSeconds) + " seconds.";
+    Finish(capture, false);
+    return G_SOURCE_REMOVE;
 }
 
 void OnWritten(GObject*, GAsyncResult* result, gpointer data) {
@@ -52,7 +75,17 @@ void OnWritten(GObject*, GAsyncResult* result, gpointer data) {
 void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
     auto* capture = static_cast<Capture*>(data);
     GError* error = nullptr;
-    capture->picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    capture->snapshotAnswered = true;
+    GdkTexture* picture =
+        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (capture->finished) { // too late: the capture has already failed
+        g_clear_object(&picture);
+        g_clear_error(&error);
+        Release(capture);
+        return;
+    }
+    g_clear_handle_id(&capture->timeout, g_source_remove);
+    capture->picture = picture;
     if (!capture->picture) {
         capture->reason = error->message;
         g_error_free(error);
@@ -75,6 +108,7 @@ void _TEdgeBrowser::CapturePreview(const std::string& FileName, TPreviewFormat F
     if (GApplication* application = g_application_get_default())
         g_application_hold(application);
     auto* capture = new Capture{T_EDGE_BROWSER(g_object_ref(this)), FileName, Format};
+    capture->timeout = g_timeout_add_seconds(SnapshotWaitSeconds, OnSnapshotLate, capture);
     webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                  nullptr, OnSnapshot, capture);
 }

@@ -6,7 +6,9 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 struct EdgeBrowserEngine {
     TBrowserState state = TBrowserState::NotCreated;
@@ -28,6 +30,23 @@ struct EdgeBrowserEngine {
 
     // The title of the current document as last learnt from the engine.
     std::string title;
+
+    // Downloads still running, and how far they are (0 when none runs).
+    std::vector<struct Download*> downloads;
+    double downloadProgress = 0;
+
+    // A navigation command asked for and not yet begun by the web process, and the watch on
+    // it: the web process that does not begin it in time is ended and the command repeated.
+    std::function<void(WebKitWebView*)> pendingCommand;
+    guint watchdog = 0;
+    bool pageAnswered = false;
+    // The last script dialog the page opened, closed before the next navigation command.
+    WebKitScriptDialog* scriptDialog = nullptr;
+
+    // The watch on the web processes' memory, and the processes last found.
+    guint memoryWatch = 0;
+    std::vector<int> webProcesses;
+    unsigned memoryTicks = 0;
 };
 
 // Stores a result and reports whether it is a success.
@@ -36,6 +55,24 @@ inline bool Keep(TEdgeBrowser* browser, int result) {
     return result == brOk;
 }
 
+// The engine's answers to what a page does beyond showing itself, each in a file of its own.
+// Downloads (EdgeBrowserDownload.cpp): asked for, written beside their target, moved into place.
+void WatchDownloads(TEdgeBrowser* browser);
+void CancelDownloads(TEdgeBrowser* browser);
+// The web process (EdgeBrowserProcess.cpp): its end is shown, and a stuck one is replaced.
+void WatchWebProcess(TEdgeBrowser* browser);
+void RunCommand(TEdgeBrowser* browser, std::function<void(WebKitWebView*)> command);
+void CommandStarted(TEdgeBrowser* browser);
+void ForgetScriptDialog(TEdgeBrowser* browser);
+// Memory (EdgeBrowserMemory.cpp): the web processes' ceiling.
+WebKitWebContext* NewWebContext();
+void WatchMemory(TEdgeBrowser* browser);
+// Whether the web process that just ended was ended for its memory, or died holding most of it.
+bool EndedForMemory();
+// Completes the navigation in progress as failed with a page of our own standing for it.
+void ShowOwnPage(TEdgeBrowser* browser, const std::string& html, const std::string& address,
+                 TWebErrorStatus status);
+
 // The engine's view when created, null otherwise: commands on an uncreated engine do nothing.
 inline WebKitWebView* CreatedView(const TEdgeBrowser* browser) {
     return browser->engine->state == TBrowserState::Created ? browser->engine->view : nullptr;
@@ -43,4 +80,6 @@ inline WebKitWebView* CreatedView(const TEdgeBrowser* browser) {
 
 // Each engine concern connects itself to the view when the engine has been created.
 void WatchLoadProgress(TEdgeBrowser* browser);
+// Records how far the running download is and tells the window (EdgeBrowserProgress.cpp).
+void SetDownloadProgress(TEdgeBrowser* browser, double progress);
 void WatchNewWindowRequests(TEdgeBrowser* browser);

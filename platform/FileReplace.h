@@ -13,3 +13,11 @@
 // permission bits. Returns true on success; otherwise reason says why, in the system's words.
 bool ReplaceFileContents(const std::string& fileName, const void* data, size_t size,
                          std::string& reason);
+
+// The two halves of the same replacement, for contents that someone else writes (the engine
+// writing a download). TemporaryFileBeside makes an empty temporary file beside the file the
+// name stands for and returns its path, or an empty text with the reason when the file may not
+// be replaced or nothing can be created there. MoveIntoPlace moves a complete temporary file
+// over the name with the guarantees above; on failure it removes the temporary file.
+std::string TemporaryFileBeside(const std::string& fileName, std::string& reason);
+bool MoveIntoPlace(const std::string& temporary, const std::string& fileName, std::string& reason);

@@ -9,6 +9,8 @@ struct SaveDialogSettings {
     int filterIndex = 1;
     GWeakRef transientFor;
     std::string fileName;
+    // What the next run starts with, then forgotten.
+    std::string proposedFolder, proposedName;
 };
 
 G_DEFINE_TYPE(TSaveDialog, t_save_dialog, G_TYPE_OBJECT)
@@ -76,12 +78,21 @@ bool _TSaveDialog::Execute() {
     g_object_ref(this); // the window that owns this dialog may be closed while it runs
     settings->fileName.clear();
     GtkWindow* owner = Owner(settings);
-    // No title and no starting folder of ours: the system's own apply.
+    // No title and, unless proposed, no starting folder of ours: the system's own apply.
     GtkFileChooserNative* native =
         gtk_file_chooser_native_new(nullptr, owner, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     AddFilters(chooser, settings->filter, settings->filterIndex);
+    if (!settings->proposedFolder.empty()) {
+        GFile* folder = g_file_new_for_path(settings->proposedFolder.c_str());
+        gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
+        g_object_unref(folder);
+    }
+    if (!settings->proposedName.empty())
+        gtk_file_chooser_set_current_name(chooser, settings->proposedName.c_str());
+    settings->proposedFolder.clear();
+    settings->proposedName.clear();
 
     Run run{g_main_loop_new(nullptr, FALSE), GTK_NATIVE_DIALOG(native)};
     g_signal_connect(native, "response", G_CALLBACK(OnResponse), &run);
@@ -112,6 +123,11 @@ bool _TSaveDialog::Execute() {
 }
 
 const std::string& _TSaveDialog::FileName() const { return settings->fileName; }
+
+void _TSaveDialog::Propose(const std::string& folder, const std::string& name) {
+    settings->proposedFolder = folder;
+    settings->proposedName = name;
+}
 
 static void t_save_dialog_set_property(GObject* object, guint id, const GValue* value,
                                        GParamSpec* spec) {

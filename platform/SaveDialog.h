@@ -11,7 +11,7 @@
 // separated by "|", patterns of one entry by ";", as in "PNG|*.png|JPEG|*.jpeg"), "filter-index"
 // (the entry selected at first, counted from 1) and "transient-for" (the window the dialog is
 // modal to, not owned; the application's main window when unset). The dialog has no title and
-// no starting folder of its own.
+// no starting folder of its own, unless one run is given them by Propose.
 G_BEGIN_DECLS
 #define T_TYPE_SAVE_DIALOG (t_save_dialog_get_type())
 G_DECLARE_FINAL_TYPE(TSaveDialog, t_save_dialog, T, SAVE_DIALOG, GObject)
@@ -26,6 +26,9 @@ struct _TSaveDialog {
     // Runs the dialog modal to its window; true when the user confirms a name. A dialog whose
     // window goes away meanwhile counts as cancelled.
     bool Execute();
+    // A starting folder and a proposed name for the next Execute only; later runs start as the
+    // system's own dialog does again.
+    void Propose(const std::string& folder, const std::string& name);
     // The confirmed file's full path exactly as the chooser returned it: no extension is added.
     const std::string& FileName() const;
 };

@@ -6,48 +6,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <set>
-#include <sys/mount.h>
 
 namespace {
 
 const char* const PngMagic = "\x89PNG\r\n\x1a\n";
 const char* const JpegMagic = "\xff\xd8\xff";
-
-// A small disk of its own, mounted for one test and gone after it; tests run as root.
-class SmallDisk {
-  public:
-    explicit SmallDisk(const std::string& where) : path_(where) {
-        g_mkdir(path_.c_str(), 0700);
-        mounted_ = mount("velmo-test", path_.c_str(), "tmpfs", 0, "size=256k,mode=0700") == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            umount2(path_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-    bool MakeReadOnly() {
-        return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    // Writes a file until the disk has no room left.
-    bool Fill() {
-        FILE* filler = fopen((path_ + "/filler").c_str(), "wb");
-        if (!filler)
-            return false;
-        std::string block(4096, 'f');
-        while (fwrite(block.data(), 1, block.size(), filler) == block.size() && fflush(filler) == 0)
-            ;
-        bool full = errno == ENOSPC;
-        fclose(filler);
-        return full;
-    }
-
-  private:
-    std::string path_;
-    bool mounted_ = false;
-};
 
 class Capture : public FormFixture {
   protected:

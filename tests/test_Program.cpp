@@ -1,7 +1,9 @@
 #include "platform/RenderingPath.h"
 #include "tests/support/Files.h"
 #include "tests/support/MainLoop.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Program.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/XInput.h"
 
 #include <X11/Xatom.h>
@@ -11,53 +13,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// The processes started by a process, at any depth (the engine's helpers sit behind sandbox
-// launchers).
-std::vector<int> Descendants(int ancestor) {
-    std::map<int, int> parents;
-    GDir* proc = g_dir_open("/proc", 0, nullptr);
-    while (const char* name = proc ? g_dir_read_name(proc) : nullptr) {
-        char* stat = nullptr;
-        int pid = atoi(name), parent = 0;
-        std::string path = std::string("/proc/") + name + "/stat";
-        // The command name in parentheses may hold blanks: the parent follows the last ')'.
-        if (pid > 0 && g_file_get_contents(path.c_str(), &stat, nullptr, nullptr)) {
-            if (const char* end = strrchr(stat, ')'))
-                sscanf(end + 1, " %*c %d", &parent);
-            parents[pid] = parent;
-        }
-        g_free(stat);
-    }
-    if (proc)
-        g_dir_close(proc);
-    std::vector<int> found;
-    for (auto [pid, parent] : parents) {
-        for (int up = parent; up > 1; up = parents.count(up) ? parents[up] : 0) {
-            if (up == ancestor) {
-                found.push_back(pid);
-                break;
-            }
-        }
-    }
-    return found;
-}
-
-std::string CommandName(int pid) {
-    char* text = nullptr;
-    std::string name;
-    if (g_file_get_contents(("/proc/" + std::to_string(pid) + "/comm").c_str(), &text, nullptr,
-                            nullptr))
-        name = g_strchomp(text);
-    g_free(text);
-    return name;
-}
 
 // The environment a process was started with.
 std::map<std::string, std::string> EnvironmentOf(int pid) {
@@ -193,14 +156,7 @@ TEST_P(RenderingPath, WithoutAGpuTheWebProcessDrawsInSoftwareUnlessTheUserChoseO
     Start();
     int pid = atoi(g_subprocess_get_identifier(process));
     int webProcess = 0;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            for (int child : Descendants(pid))
-                if (CommandName(child).rfind("WebKitWebProces", 0) == 0)
-                    webProcess = child;
-            return webProcess != 0;
-        },
-        30));
+    ASSERT_TRUE(RunUntil([&] { return (webProcess = WebProcessOf(pid)) != 0; }, 30));
     auto environment = EnvironmentOf(webProcess);
     EXPECT_EQ(environment["GSK_RENDERER"], c.renderer);
     EXPECT_EQ(environment["WEBKIT_SKIA_ENABLE_CPU_RENDERING"], c.cpuRendering);
@@ -249,6 +205,60 @@ TEST_F(Program, ClosingTheWindowRightAfterACaptureStillWritesThePicture) {
     ASSERT_GT(data.size(), 16u) << "no picture was written";
     EXPECT_EQ(data.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(data.substr(data.size() - 8, 4), "IEND") << "the picture is whole";
+}
+
+// A page that holds its web process never delivers its picture: the capture ends with its
+// message after ten seconds, and the stuck engine then keeps nothing alive past the window.
+TEST_F(Program, ACaptureOfAStuckPageEndsWithItsMessageAndThenTheWindowEndsTheProgram) {
+    TestServer server;
+    server.AddHtml("/busy", "Busy",
+                   "<script>onload=function(){setTimeout(function(){for(;;){}},50)}</script>");
+    std::string folder = std::string(home) + "/pictures";
+    g_mkdir(folder.c_str(), 0700);
+    g_subprocess_launcher_set_cwd(launcher, folder.c_str());
+    Start();
+    bool* ended = Watch(process); // leaks on failure only
+    Window window = 0;
+    ASSERT_TRUE(RunUntil([&] { return (window = FindWindow("Velmo?")) != 0; }, 30));
+    ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Problem loading page"; }, 30));
+
+    XInput input;
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    input.Click(window, 250, 3 + 16); // the address box, where the window's layout puts it
+    input.Key("a", {"Control_L"});
+    input.Type(server.Url("/busy"));
+    input.Key("Return");
+    ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Busy"; }, 30));
+    RunFor(0.5); // the page is in its loop by now
+
+    input.Click(window, 3 + 481 + 16, 3 + 16); // the camera
+    Window dialog = 0;
+    ASSERT_TRUE(RunUntil([&] { return (dialog = FindWindow("", window)) != 0; }, 15));
+    ASSERT_TRUE(RunUntil([&] { return Painted(dialog); }, 15));
+    XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
+    input.Click(dialog, 450, 16);
+    input.Type("shot.png");
+    input.Key("Return");
+    gint64 confirmed = g_get_monotonic_time();
+    ASSERT_TRUE(RunUntil([&] { return FindWindow("", window) == 0; }, 15));
+
+    Window box = 0;
+    ASSERT_TRUE(RunUntil([&] { return (box = FindWindow("Velmo?", window)) != 0; }, 15))
+        << "the capture never ended";
+    double seconds = (g_get_monotonic_time() - confirmed) / 1e6;
+    EXPECT_LT(seconds, 12.0);
+    ASSERT_TRUE(RunUntil([&] { return Painted(box); }, 15));
+    XSetInputFocus(display, box, RevertToParent, CurrentTime);
+    input.Key("Return");
+    ASSERT_TRUE(RunUntil([&] { return FindWindow("Velmo?", window) == 0; }, 15));
+    Close(window);
+
+    ASSERT_TRUE(RunUntil([&] { return *ended; }, 15)) << "the process outlived its window";
+    EXPECT_TRUE(g_subprocess_get_if_exited(process));
+    EXPECT_EQ(g_subprocess_get_exit_status(process), 0);
+    delete ended;
+    EXPECT_EQ(Entries(folder), std::set<std::string>{}) << "no file was made";
+    printf("the capture of a stuck page ended after %.2f s\n", seconds);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ void TForm1::imgPhotoClick(GObject*) {
 
 void TForm1::imgHTMLClick(GObject*) { EdgeBrowser->Navigate(HomePage); }
 
-// The address box shows how far the page has loaded, as GNOME's browsers do.
+// The address box shows how far the page or a download has come, as GNOME's browsers do.
 void TForm1::EdgeBrowserProgressChanged(GObject*) {
     gtk_entry_set_progress_fraction(eAdresse, EdgeBrowser->Progress());
 }

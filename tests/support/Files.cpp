@@ -4,9 +4,12 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/mount.h>
 
 std::string Contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -39,4 +42,30 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
     if (std::system(("rm -rf '" + path_ + "'").c_str()) != 0)
         ADD_FAILURE() << "could not remove " << path_;
+}
+
+SmallDisk::SmallDisk(const std::string& where) : path_(where) {
+    g_mkdir(path_.c_str(), 0700);
+    mounted_ = mount("velmo-test", path_.c_str(), "tmpfs", 0, "size=256k,mode=0700") == 0;
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted_)
+        umount2(path_.c_str(), MNT_DETACH);
+}
+
+bool SmallDisk::MakeReadOnly() {
+    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+bool SmallDisk::Fill() {
+    FILE* filler = fopen((path_ + "/filler").c_str(), "wb");
+    if (!filler)
+        return false;
+    std::string block(4096, 'f');
+    while (fwrite(block.data(), 1, block.size(), filler) == block.size() && fflush(filler) == 0)
+        ;
+    bool full = errno == ENOSPC;
+    fclose(filler);
+    return full;
 }

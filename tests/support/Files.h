@@ -23,3 +23,22 @@ class TempFolder {
   private:
     std::string path_;
 };
+
+// A small disk of its own (a 256 KiB tmpfs), mounted for one test and gone after it; mounting
+// needs root, which the tests have.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const std::string& where);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    bool MakeReadOnly();
+    // Writes a file until the disk has no room left.
+    bool Fill();
+
+  private:
+    std::string path_;
+    bool mounted_ = false;
+};

@@ -26,6 +26,17 @@ GtkWidget* FindButton(GtkWidget* root, const std::string& label) {
     return nullptr;
 }
 
+// The chooser learns its starting folder after it has appeared; it is noted once known, or
+// after a second without one.
+bool FolderShown(GtkWindow* dialog) {
+    GFile* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+    bool known = folder != nullptr;
+    g_clear_object(&folder);
+    auto polls = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "polls")) + 1;
+    g_object_set_data(G_OBJECT(dialog), "polls", GINT_TO_POINTER(polls));
+    return known || polls > 20;
+}
+
 } // namespace
 
 SaveDialogDriver::SaveDialogDriver(XInput& input) : input_(input) {
@@ -50,7 +61,7 @@ gboolean SaveDialogDriver::Poll(gpointer data) {
         bool handled = g_object_get_data(G_OBJECT(window), "answered") != nullptr;
         if (!handled && gtk_widget_get_mapped(GTK_WIDGET(window))) {
             GtkWindow* parent = gtk_window_get_transient_for(window);
-            if (GTK_IS_FILE_CHOOSER_DIALOG(window)) {
+            if (GTK_IS_FILE_CHOOSER_DIALOG(window) && FolderShown(window)) {
                 g_object_set_data(G_OBJECT(window), "answered", self);
                 self->Answer(window);
             } else if (GTK_IS_MESSAGE_DIALOG(window) && GTK_IS_FILE_CHOOSER_DIALOG(parent)) {
@@ -109,7 +120,11 @@ void SaveDialogDriver::Answer(GtkWindow* dialog) {
             g_object_unref(filter);
         }
         g_object_unref(entries);
-        input_.Type(name_);
+        // A proposed name is replaced as a user does it: all of it selected, then typed over.
+        if (!name_.empty()) {
+            input_.Key("a", {"Control_L"});
+            input_.Type(name_);
+        }
         input_.Key("Return");
         break;
     }

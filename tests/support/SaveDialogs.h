@@ -27,6 +27,7 @@ class SaveDialogDriver {
     ~SaveDialogDriver();
 
     // The answer to the next dialog; filter names an entry to select first (empty: as offered).
+    // An empty name keeps the name the dialog proposes.
     void SaveAs(const std::string& folder, const std::string& name, const std::string& filter = "");
     void Cancel() { answer_ = Answer::Cancel; }
     // Closes the window the dialog belongs to instead of answering.

@@ -11,7 +11,8 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     char* home = g_dir_make_tmp("velmo-test-XXXXXX", nullptr);
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+    // The home folder too: downloads and the engine's defaults write there.
+    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
         std::string path = std::string(home) + "/" + variable;
         g_mkdir(path.c_str(), 0700);
         g_setenv(variable, path.c_str(), TRUE);

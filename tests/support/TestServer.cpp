@@ -42,8 +42,18 @@ std::string TestServer::LastCacheControl(const std::string& path) const {
 
 void TestServer::Answer(SoupServerMessage* message, const Page& page) {
     soup_server_message_set_status(message, page.status, nullptr);
-    soup_server_message_set_response(message, page.contentType.c_str(), SOUP_MEMORY_COPY,
-                                     page.body.data(), page.body.size());
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    for (const auto& [name, value] : page.headers)
+        soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    if (page.holdAfter == 0) {
+        soup_server_message_set_response(message, page.contentType.c_str(), SOUP_MEMORY_COPY,
+                                         page.body.data(), page.body.size());
+        return;
+    }
+    soup_message_headers_set_content_type(headers, page.contentType.c_str(), nullptr);
+    soup_message_headers_set_content_length(headers, goffset(page.body.size()));
+    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
+                             page.body.data(), std::min(page.holdAfter, page.body.size()));
 }
 
 void TestServer::Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,

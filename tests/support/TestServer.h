@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // An HTTP server on 127.0.0.1 serving a fixed table of pages, for the duration of a test.
@@ -13,6 +14,11 @@ class TestServer {
         std::string body;
         std::string contentType = "text/html; charset=utf-8";
         int status = 200;
+        // Further response headers, as name and value.
+        std::vector<std::pair<std::string, std::string>> headers = {};
+        // When not 0, only this many bytes of the body are sent, announced at its whole length;
+        // the rest is held back for as long as the server runs.
+        size_t holdAfter = 0;
         unsigned delayMs = 0; // the answer comes this long after the request
     };
 
