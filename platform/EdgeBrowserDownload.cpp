@@ -62,7 +62,8 @@ void Forget(Download* download) {
 
 void OnProgress(WebKitDownload* engineDownload, GParamSpec*, Download* download) {
     if (download->browser && !download->temporary.empty())
-        SetDownloadProgress(download->browser, webkit_download_get_estimated_progress(engineDownload));
+        SetDownloadProgress(download->browser,
+                            webkit_download_get_estimated_progress(engineDownload));
 }
 
 void OnFailed(WebKitDownload*, GError* error, Download* download) {
