@@ -111,6 +111,8 @@ class EachShortcut : public Shortcuts, public ::testing::WithParamInterface<Focu
         RunFor(4.0);
         EXPECT_NE(Caption(), "Velmo? + Slow");
         EXPECT_EQ(Evaluate("document.body.textContent.indexOf('Page C')"), 0);
+        // The box names the page that is shown, not the one that was stopped.
+        EXPECT_EQ(Address(), server->Url("/c"));
     }
 
     void ExpectZoom(int position) {
