@@ -46,39 +46,32 @@ handler = functools.partial(Handler, directory=sys.argv[1])
 http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), handler).serve_forever()
 PY
 
-cmake -S "$top" -B "$work/build" -DVELMO_BUILD_TESTS=OFF \
-    -DVELMO_START_PAGE="http://127.0.0.1:$port/" >/dev/null
-cmake --build "$work/build" --target velmo -j2 >/dev/null
-
 mkdir -m 700 "$work/runtime"
-# 704 x 455 logical pixels, twice that on the screen.
-XDG_RUNTIME_DIR=$work/runtime GDK_BACKEND=x11 GDK_SCALE=2 VELMO=$work/build/velmo \
-OUT=$top/docs/velmo-window-scale2.png \
-xvfb-run --auto-servernum --server-args="-screen 0 1408x910x24 -nolisten tcp" \
-    dbus-run-session -- bash -c '
-        HOME=$XDG_RUNTIME_DIR XDG_DATA_HOME=$XDG_RUNTIME_DIR/data XDG_CACHE_HOME=$XDG_RUNTIME_DIR/cache "$VELMO" &
-        for _ in $(seq 100); do
-            xprop -name "Velmo? + Welcome" WM_NAME >/dev/null 2>&1 && break
-            sleep 0.2
-        done
-        sleep 3 # the page paints a moment after its title arrives
-        xwd -root -silent | convert xwd:- "PNG24:$OUT"
-        kill %1' 2>/dev/null
-echo "wrote $top/docs/velmo-window-scale2.png"
+# Builds Velmo with the given start page, starts it on a display of the given size and scale,
+# waits for a window whose title starts with the given text, lets it paint for the given
+# seconds and writes the screen to the given file.
+shoot() {
+    local page=$1 scale=$2 screen=$3 title=$4 settle=$5 out=$6
+    cmake -S "$top" -B "$work/build" -DVELMO_BUILD_TESTS=OFF \
+        -DVELMO_START_PAGE="http://127.0.0.1:$port$page" >/dev/null
+    cmake --build "$work/build" --target velmo -j2 >/dev/null
+    XDG_RUNTIME_DIR=$work/runtime GDK_BACKEND=x11 GDK_SCALE=$scale VELMO=$work/build/velmo \
+    OUT=$out TITLE=$title SETTLE=$settle \
+    xvfb-run --auto-servernum --server-args="-screen 0 ${screen}x24 -nolisten tcp" \
+        dbus-run-session -- bash -c '
+            HOME=$XDG_RUNTIME_DIR XDG_DATA_HOME=$XDG_RUNTIME_DIR/data XDG_CACHE_HOME=$XDG_RUNTIME_DIR/cache "$VELMO" &
+            for _ in $(seq 100); do
+                xprop -name "$TITLE" WM_NAME >/dev/null 2>&1 && break
+                sleep 0.2
+            done
+            sleep "$SETTLE"
+            xwd -root -silent | convert xwd:- "PNG24:$OUT"
+            kill %1' 2>/dev/null
+    echo "wrote $out"
+}
 
+# 704 x 455 logical pixels, twice that on the screen; the page paints a moment after its title
+# arrives.
+shoot / 2 1408x910 "Velmo? + Welcome" 3 "$top/docs/velmo-window-scale2.png"
 # The same window at scale 1, two seconds into a start page that takes a minute.
-cmake -S "$top" -B "$work/build" -DVELMO_START_PAGE="http://127.0.0.1:$port/slow" >/dev/null
-cmake --build "$work/build" --target velmo -j2 >/dev/null
-XDG_RUNTIME_DIR=$work/runtime GDK_BACKEND=x11 GDK_SCALE=1 VELMO=$work/build/velmo \
-OUT=$top/docs/velmo-loading.png \
-xvfb-run --auto-servernum --server-args="-screen 0 704x455x24 -nolisten tcp" \
-    dbus-run-session -- bash -c '
-        HOME=$XDG_RUNTIME_DIR XDG_DATA_HOME=$XDG_RUNTIME_DIR/data XDG_CACHE_HOME=$XDG_RUNTIME_DIR/cache "$VELMO" &
-        for _ in $(seq 100); do
-            xprop -name "Velmo?" WM_NAME >/dev/null 2>&1 && break
-            sleep 0.2
-        done
-        sleep 2
-        xwd -root -silent | convert xwd:- "PNG24:$OUT"
-        kill %1' 2>/dev/null
-echo "wrote $top/docs/velmo-loading.png"
+shoot /slow 1 704x455 "Velmo?" 2 "$top/docs/velmo-loading.png"

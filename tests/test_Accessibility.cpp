@@ -8,6 +8,11 @@
 
 namespace {
 
+// The picture buttons of the bar, by the names they are announced with.
+const char* const pictures[] = {
+    "Back", "Forward", "Reload", "Go", "Maker's home page", "Save page as picture",
+};
+
 // What a screen reader is told about the bar, read from the running program through the
 // accessibility bus.
 class Accessibility : public Program {
@@ -114,8 +119,7 @@ class Accessibility : public Program {
 
 TEST_F(Accessibility, PicturesAreNamedButtonsThatNeverTakeTheFocus) {
     ReadTree();
-    for (const char* name :
-         {"Back", "Forward", "Reload", "Go", "Maker's home page", "Save page as picture"}) {
+    for (const char* name : pictures) {
         SCOPED_TRACE(name);
         const Node* button = Find(name);
         ASSERT_NE(button, nullptr) << Dump();
@@ -127,8 +131,7 @@ TEST_F(Accessibility, PicturesAreNamedButtonsThatNeverTakeTheFocus) {
 // Each picture offers the one action a button has, under the name screen readers look for.
 TEST_F(Accessibility, PicturesOfferAClickAction) {
     ReadTree();
-    for (const char* name :
-         {"Back", "Forward", "Reload", "Go", "Maker's home page", "Save page as picture"}) {
+    for (const char* name : pictures) {
         SCOPED_TRACE(name);
         const Node* button = Find(name);
         ASSERT_NE(button, nullptr) << Dump();

@@ -169,38 +169,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderingPath,
                                                          "opengl", "1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The camera of the real program, answered through the X server. The dialog opens in the
+// working folder, so the name alone puts the file there.
+class Camera : public Program {
+  protected:
+    void SetUp() override {
+        Program::SetUp();
+        folder = std::string(home) + "/pictures";
+        g_mkdir(folder.c_str(), 0700);
+        g_subprocess_launcher_set_cwd(launcher, folder.c_str());
+    }
+
+    // Starts the program and waits for its start page, which cannot load here, to complete.
+    void StartAndSettle() {
+        Start();
+        ended = Watch(process); // leaks on failure only
+        ASSERT_TRUE(RunUntil([&] { return (window = FindWindow("Velmo?")) != 0; }, 30));
+        ASSERT_TRUE(
+            RunUntil([&] { return TitleOf(window) == "Velmo? + Problem loading page"; }, 30));
+    }
+
+    // Clicks the camera and types the name into its dialog, then confirms it.
+    void SaveAs(const std::string& name) {
+        input.Click(window, 3 + 481 + 16, 3 + 16); // the camera, where the window's layout puts it
+        Window dialog = 0;
+        ASSERT_TRUE(RunUntil([&] { return (dialog = FindWindow("", window)) != 0; }, 15));
+        // Keys reach the name once the dialog has drawn itself, holds the focus and the name box
+        // has been clicked (it sits across the top of GTK's dialog).
+        ASSERT_TRUE(RunUntil([&] { return Painted(dialog); }, 15));
+        XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
+        input.Click(dialog, 450, 16);
+        input.Type(name);
+        input.Key("Return");
+        ASSERT_TRUE(RunUntil([&] { return FindWindow("", window) == 0; }, 15));
+    }
+
+    // Closes the window, as the frame's button does, and expects the program to end cleanly.
+    void CloseAndExpectTheEnd() {
+        Close(window);
+        ASSERT_TRUE(RunUntil([&] { return *ended; }, 15)) << "the process outlived its window";
+        EXPECT_TRUE(g_subprocess_get_if_exited(process));
+        EXPECT_EQ(g_subprocess_get_exit_status(process), 0);
+        delete ended;
+    }
+
+    std::string folder;
+    Window window = 0;
+    bool* ended = nullptr;
+    XInput input;
+};
+
 // The picture asked for is written whole even when the window is closed at once: the process
 // waits for the file before it ends.
-TEST_F(Program, ClosingTheWindowRightAfterACaptureStillWritesThePicture) {
-    // The dialog opens in the working folder, so the name alone puts the file there.
-    std::string folder = std::string(home) + "/pictures";
-    g_mkdir(folder.c_str(), 0700);
-    g_subprocess_launcher_set_cwd(launcher, folder.c_str());
-    Start();
-    bool* ended = Watch(process); // leaks on failure only
-    Window window = 0;
-    ASSERT_TRUE(RunUntil([&] { return (window = FindWindow("Velmo?")) != 0; }, 30));
-    ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Problem loading page"; }, 30));
+TEST_F(Camera, ClosingTheWindowRightAfterACaptureStillWritesThePicture) {
+    StartAndSettle();
+    // While the dialog is up GTK ignores a close of the window beneath it, as a user sees; the
+    // window is closed as soon as the dialog has gone.
+    SaveAs("shot.png");
+    CloseAndExpectTheEnd();
 
-    XInput input;
-    input.Click(window, 3 + 481 + 16, 3 + 16); // the camera, where the window's layout puts it
-    Window dialog = 0;
-    ASSERT_TRUE(RunUntil([&] { return (dialog = FindWindow("", window)) != 0; }, 15));
-    // Keys reach the name once the dialog has drawn itself, holds the focus and the name box
-    // has been clicked (it sits across the top of GTK's dialog).
-    ASSERT_TRUE(RunUntil([&] { return Painted(dialog); }, 15));
-    XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
-    input.Click(dialog, 450, 16);
-    input.Type("shot.png");
-    input.Key("Return");
-    // While the dialog is up GTK ignores a close of the window beneath it, as a user sees.
-    ASSERT_TRUE(RunUntil([&] { return FindWindow("", window) == 0; }, 15));
-    Close(window);
-
-    ASSERT_TRUE(RunUntil([&] { return *ended; }, 15)) << "the process outlived its window";
-    EXPECT_TRUE(g_subprocess_get_if_exited(process));
-    EXPECT_EQ(g_subprocess_get_exit_status(process), 0);
-    delete ended;
     std::string data = Contents(folder + "/shot.png");
     ASSERT_GT(data.size(), 16u) << "no picture was written";
     EXPECT_EQ(data.substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -209,20 +236,11 @@ TEST_F(Program, ClosingTheWindowRightAfterACaptureStillWritesThePicture) {
 
 // A page that holds its web process never delivers its picture: the capture ends with its
 // message after ten seconds, and the stuck engine then keeps nothing alive past the window.
-TEST_F(Program, ACaptureOfAStuckPageEndsWithItsMessageAndThenTheWindowEndsTheProgram) {
+TEST_F(Camera, ACaptureOfAStuckPageEndsWithItsMessageAndThenTheWindowEndsTheProgram) {
     TestServer server;
     server.AddHtml("/busy", "Busy",
                    "<script>onload=function(){setTimeout(function(){for(;;){}},50)}</script>");
-    std::string folder = std::string(home) + "/pictures";
-    g_mkdir(folder.c_str(), 0700);
-    g_subprocess_launcher_set_cwd(launcher, folder.c_str());
-    Start();
-    bool* ended = Watch(process); // leaks on failure only
-    Window window = 0;
-    ASSERT_TRUE(RunUntil([&] { return (window = FindWindow("Velmo?")) != 0; }, 30));
-    ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Problem loading page"; }, 30));
-
-    XInput input;
+    StartAndSettle();
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     input.Click(window, 250, 3 + 16); // the address box, where the window's layout puts it
     input.Key("a", {"Control_L"});
@@ -231,17 +249,8 @@ TEST_F(Program, ACaptureOfAStuckPageEndsWithItsMessageAndThenTheWindowEndsThePro
     ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Busy"; }, 30));
     RunFor(0.5); // the page is in its loop by now
 
-    input.Click(window, 3 + 481 + 16, 3 + 16); // the camera
-    Window dialog = 0;
-    ASSERT_TRUE(RunUntil([&] { return (dialog = FindWindow("", window)) != 0; }, 15));
-    ASSERT_TRUE(RunUntil([&] { return Painted(dialog); }, 15));
-    XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
-    input.Click(dialog, 450, 16);
-    input.Type("shot.png");
-    input.Key("Return");
+    SaveAs("shot.png");
     gint64 confirmed = g_get_monotonic_time();
-    ASSERT_TRUE(RunUntil([&] { return FindWindow("", window) == 0; }, 15));
-
     Window box = 0;
     ASSERT_TRUE(RunUntil([&] { return (box = FindWindow("Velmo?", window)) != 0; }, 15))
         << "the capture never ended";
@@ -251,12 +260,8 @@ TEST_F(Program, ACaptureOfAStuckPageEndsWithItsMessageAndThenTheWindowEndsThePro
     XSetInputFocus(display, box, RevertToParent, CurrentTime);
     input.Key("Return");
     ASSERT_TRUE(RunUntil([&] { return FindWindow("Velmo?", window) == 0; }, 15));
-    Close(window);
+    CloseAndExpectTheEnd();
 
-    ASSERT_TRUE(RunUntil([&] { return *ended; }, 15)) << "the process outlived its window";
-    EXPECT_TRUE(g_subprocess_get_if_exited(process));
-    EXPECT_EQ(g_subprocess_get_exit_status(process), 0);
-    delete ended;
     EXPECT_EQ(Entries(folder), std::set<std::string>{}) << "no file was made";
     printf("the capture of a stuck page ended after %.2f s\n", seconds);
 }
