@@ -28,7 +28,7 @@ GtkWidget* FindButton(GtkWidget* root, const std::string& label) {
 
 } // namespace
 
-SaveDialogDriver::SaveDialogDriver(XInput& input) : input_(input) {
+SaveDialogDriver::SaveDialogDriver(Input& input) : input_(input) {
     source_ = g_timeout_add(50, Poll, this);
 }
 

@@ -1,0 +1,203 @@
+#include "tests/support/WaylandInput.h"
+
+#include "tests/support/MainLoop.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+const char* const Service = "org.gnome.Mutter.RemoteDesktop";
+
+GDBusConnection* Bus() {
+    static GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        throw std::runtime_error("no session bus");
+    return bus;
+}
+
+// Linux input event codes of the mouse buttons, by X's numbering (4 to 7 are the wheel).
+unsigned ButtonCode(int button) {
+    switch (button) {
+    case 1:
+        return 0x110; // BTN_LEFT
+    case 2:
+        return 0x112; // BTN_MIDDLE
+    case 3:
+        return 0x111; // BTN_RIGHT
+    case 8:
+        return 0x113; // BTN_SIDE
+    case 9:
+        return 0x114; // BTN_EXTRA
+    default:
+        throw std::runtime_error("no button " + std::to_string(button));
+    }
+}
+
+// The pointer as the window's surface last saw it, kept on the surface itself.
+struct Pointer {
+    bool inside = false;
+    double x = 0, y = 0;
+};
+
+Pointer* Tracked(GtkNative* native) {
+    GtkWidget* widget = GTK_WIDGET(native);
+    if (auto* pointer = static_cast<Pointer*>(g_object_get_data(G_OBJECT(widget), "test-pointer")))
+        return pointer;
+    auto* pointer = new Pointer;
+    g_object_set_data_full(G_OBJECT(widget), "test-pointer", pointer,
+                           [](gpointer p) { delete static_cast<Pointer*>(p); });
+    GtkEventController* motion = gtk_event_controller_motion_new();
+    gtk_event_controller_set_propagation_phase(motion, GTK_PHASE_CAPTURE);
+    auto seen = +[](GtkEventControllerMotion* controller, double x, double y, Pointer* p) {
+        // Controller coordinates are the native widget's; the surface adds its shadow.
+        GtkNative* n =
+            GTK_NATIVE(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
+        double sx = 0, sy = 0;
+        gtk_native_get_surface_transform(n, &sx, &sy);
+        p->inside = true;
+        p->x = x + sx;
+        p->y = y + sy;
+    };
+    g_signal_connect(motion, "enter", G_CALLBACK(seen), pointer);
+    g_signal_connect(motion, "motion", G_CALLBACK(seen), pointer);
+    g_signal_connect(motion, "leave",
+                     G_CALLBACK(+[](GtkEventControllerMotion*, Pointer* p) { p->inside = false; }),
+                     pointer);
+    gtk_widget_add_controller(widget, motion);
+    return pointer;
+}
+
+} // namespace
+
+const char* WaylandInput::session_ = nullptr;
+
+WaylandInput::WaylandInput() {
+    if (session_)
+        return;
+    GError* error = nullptr;
+    GVariant* created = g_dbus_connection_call_sync(
+        Bus(), Service, "/org/gnome/Mutter/RemoteDesktop", Service, "CreateSession", nullptr,
+        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (!created)
+        throw std::runtime_error(std::string("no remote desktop session: ") + error->message);
+    const char* path = nullptr;
+    g_variant_get(created, "(&o)", &path);
+    session_ = g_strdup(path);
+    g_variant_unref(created);
+    Call("Start", nullptr);
+    // The compositor drops the first keys of a fresh session; a key nobody sees goes first.
+    Keysym(gdk_keyval_from_name("Shift_L"), true);
+    Keysym(gdk_keyval_from_name("Shift_L"), false);
+    RunFor(0.2);
+}
+
+void WaylandInput::Call(const char* method, GVariant* parameters) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        Bus(), Service, session_, "org.gnome.Mutter.RemoteDesktop.Session", method, parameters,
+        nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (!reply) {
+        std::string message = std::string(method) + ": " + error->message;
+        g_error_free(error);
+        throw std::runtime_error(message);
+    }
+    g_variant_unref(reply);
+}
+
+void WaylandInput::Keysym(unsigned keysym, bool pressed) {
+    Call("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, pressed));
+}
+
+// The compositor hands the events on in its own time; a round trip and a short run of the loop
+// let the window handle them.
+void WaylandInput::Settle() {
+    gdk_display_sync(gdk_display_get_default());
+    RunFor(0.05);
+}
+
+void WaylandInput::Focus(GtkWindow* window) {
+    RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); });
+    gtk_window_present(window);
+    if (RunUntil([&] { return gtk_window_is_active(window); }, 2))
+        return;
+    // Out of focus, the window takes it at a click, as under a user's hand.
+    Click(GTK_WIDGET(window), 1, 1);
+    RunUntil([&] { return gtk_window_is_active(window); }, 5);
+}
+
+void WaylandInput::Key(const std::string& keysym, const std::vector<const char*>& modifiers,
+                       bool repeatWhileHeld) {
+    auto code = [](const char* name) {
+        unsigned value = gdk_keyval_from_name(name);
+        if (value == GDK_KEY_VoidSymbol)
+            throw std::runtime_error(std::string("no key for ") + name);
+        return value;
+    };
+    for (const char* m : modifiers)
+        Keysym(code(m), true);
+    Keysym(code(keysym.c_str()), true);
+    if (repeatWhileHeld) {
+        for (int i = 0; i < 2; ++i)
+            Keysym(code(keysym.c_str()), true);
+    }
+    Keysym(code(keysym.c_str()), false);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+        Keysym(code(*m), false);
+    Settle();
+}
+
+void WaylandInput::Type(const std::string& text) {
+    // The compositor finds the key of each symbol and holds Shift where the symbol needs it.
+    for (char c : text) {
+        unsigned keysym = gdk_unicode_to_keyval(static_cast<unsigned char>(c));
+        Keysym(keysym, true);
+        Keysym(keysym, false);
+    }
+    Settle();
+}
+
+bool WaylandInput::PointerIn(GtkNative* native, double& x, double& y) {
+    Pointer* pointer = Tracked(native);
+    x = pointer->x;
+    y = pointer->y;
+    return pointer->inside;
+}
+
+void WaylandInput::MoveTo(GtkWidget* widget, double x, double y) {
+    SurfacePoint(widget, x, y);
+    GtkNative* native = gtk_widget_get_native(widget);
+    double px = 0, py = 0;
+    if (!PointerIn(native, px, py)) {
+        // Pinned to the top left of the monitor, then moved to its middle, the pointer lands
+        // on a maximised window, or a window or dialog the compositor centred.
+        Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0));
+        GdkMonitor* monitor = GDK_MONITOR(
+            g_list_model_get_item(gdk_display_get_monitors(gdk_display_get_default()), 0));
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        g_object_unref(monitor);
+        Call("NotifyPointerMotionRelative",
+             g_variant_new("(dd)", area.width / 2.0, area.height / 2.0));
+        if (!RunUntil([&] { return PointerIn(native, px, py); }, 5))
+            throw std::runtime_error("the pointer does not reach the window");
+    }
+    // A few rounds make up for any acceleration the compositor applies.
+    for (int round = 0; round < 5 && (std::fabs(px - x) >= 0.5 || std::fabs(py - y) >= 0.5);
+         ++round) {
+        double fromX = px, fromY = py;
+        Call("NotifyPointerMotionRelative", g_variant_new("(dd)", x - px, y - py));
+        RunUntil([&] { return PointerIn(native, px, py) && (px != fromX || py != fromY); }, 2);
+    }
+    Settle();
+}
+
+void WaylandInput::Press(int button) {
+    Call("NotifyPointerButton", g_variant_new("(ib)", ButtonCode(button), TRUE));
+    Settle();
+}
+
+void WaylandInput::Release(int button) {
+    Call("NotifyPointerButton", g_variant_new("(ib)", ButtonCode(button), FALSE));
+    Settle();
+}
