@@ -36,6 +36,7 @@ unsigned ButtonCode(int button) {
 
 // The pointer as the window's surface last saw it, kept on the surface itself.
 struct Pointer {
+    unsigned reports = 0;
     bool inside = false;
     double x = 0, y = 0;
 };
@@ -55,6 +56,7 @@ Pointer* Tracked(GtkNative* native) {
             GTK_NATIVE(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
         double sx = 0, sy = 0;
         gtk_native_get_surface_transform(n, &sx, &sy);
+        p->reports++;
         p->inside = true;
         p->x = x + sx;
         p->y = y + sy;
@@ -87,8 +89,11 @@ WaylandInput::WaylandInput() {
     g_variant_unref(created);
     Call("Start", nullptr);
     // The compositor drops the first keys of a fresh session; a key nobody sees goes first.
+    // The seat has a pointer only once one has moved, and a window learns of it only at the
+    // next crossing: a move now lets the windows of the test see the pointer come and go.
     Keysym(gdk_keyval_from_name("Shift_L"), true);
     Keysym(gdk_keyval_from_name("Shift_L"), false);
+    Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0));
     RunFor(0.2);
 }
 
@@ -157,39 +162,41 @@ void WaylandInput::Type(const std::string& text) {
     Settle();
 }
 
-bool WaylandInput::PointerIn(GtkNative* native, double& x, double& y) {
-    Pointer* pointer = Tracked(native);
-    x = pointer->x;
-    y = pointer->y;
-    return pointer->inside;
-}
-
 void WaylandInput::MoveTo(GtkWidget* widget, double x, double y) {
     SurfacePoint(widget, x, y);
     GtkNative* native = gtk_widget_get_native(widget);
-    double px = 0, py = 0;
-    if (!PointerIn(native, px, py)) {
-        // Pinned to the top left of the monitor, then moved to its middle, the pointer lands
-        // on a maximised window, or a window or dialog the compositor centred.
-        Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0));
-        GdkMonitor* monitor = GDK_MONITOR(
-            g_list_model_get_item(gdk_display_get_monitors(gdk_display_get_default()), 0));
-        GdkRectangle area;
-        gdk_monitor_get_geometry(monitor, &area);
-        g_object_unref(monitor);
-        Call("NotifyPointerMotionRelative",
-             g_variant_new("(dd)", area.width / 2.0, area.height / 2.0));
-        if (!RunUntil([&] { return PointerIn(native, px, py); }, 5))
-            throw std::runtime_error("the pointer does not reach the window");
+    Pointer* pointer = Tracked(native);
+    // Waits for the window to report the pointer after a move; false when it reports nothing,
+    // the pointer being elsewhere than the window last saw it.
+    auto moved = [&](double dx, double dy) {
+        unsigned before = pointer->reports;
+        Call("NotifyPointerMotionRelative", g_variant_new("(dd)", dx, dy));
+        return RunUntil([&] { return pointer->reports != before && pointer->inside; }, 1);
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool located = pointer->inside && attempt == 0;
+        if (!located) {
+            // Pinned to the top left of the monitor, then moved to its middle, the pointer
+            // lands on a maximised window, or a window or dialog the compositor centred.
+            Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0));
+            GdkMonitor* monitor = GDK_MONITOR(
+                g_list_model_get_item(gdk_display_get_monitors(gdk_display_get_default()), 0));
+            GdkRectangle area;
+            gdk_monitor_get_geometry(monitor, &area);
+            g_object_unref(monitor);
+            located = moved(area.width / 2.0, area.height / 2.0);
+        }
+        // A few rounds make up for any acceleration the compositor applies.
+        for (int round = 0; located && round < 5; ++round) {
+            if (std::fabs(pointer->x - x) < 0.5 && std::fabs(pointer->y - y) < 0.5) {
+                Settle();
+                return;
+            }
+            located = moved(x - pointer->x, y - pointer->y);
+        }
     }
-    // A few rounds make up for any acceleration the compositor applies.
-    for (int round = 0; round < 5 && (std::fabs(px - x) >= 0.5 || std::fabs(py - y) >= 0.5);
-         ++round) {
-        double fromX = px, fromY = py;
-        Call("NotifyPointerMotionRelative", g_variant_new("(dd)", x - px, y - py));
-        RunUntil([&] { return PointerIn(native, px, py) && (px != fromX || py != fromY); }, 2);
-    }
-    Settle();
+    throw std::runtime_error(std::string("the pointer does not reach the ") +
+                             G_OBJECT_TYPE_NAME(native));
 }
 
 void WaylandInput::Press(int button) {

@@ -25,9 +25,6 @@ class WaylandInput : public Input {
     void Call(const char* method, GVariant* parameters);
     void Keysym(unsigned keysym, bool pressed);
     void Settle();
-    // Where the pointer last was over the native, in surface coordinates; false when it is not
-    // over it.
-    bool PointerIn(GtkNative* native, double& x, double& y);
 
     // The session belongs to the bus connection that made it and lives as long as the process.
     static const char* session_;
