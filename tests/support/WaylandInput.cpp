@@ -5,6 +5,13 @@
 #include <cmath>
 #include <stdexcept>
 
+// The pointer as the window's surface last saw it, kept on the surface itself.
+struct WaylandInput::Pointer {
+    unsigned reports = 0;
+    bool inside = false;
+    double x = 0, y = 0;
+};
+
 namespace {
 
 const char* const Service = "org.gnome.Mutter.RemoteDesktop";
@@ -34,38 +41,34 @@ unsigned ButtonCode(int button) {
     }
 }
 
-// The pointer as the window's surface last saw it, kept on the surface itself.
-struct Pointer {
-    unsigned reports = 0;
-    bool inside = false;
-    double x = 0, y = 0;
-};
-
-Pointer* Tracked(GtkNative* native) {
+WaylandInput::Pointer* Tracked(GtkNative* native) {
     GtkWidget* widget = GTK_WIDGET(native);
-    if (auto* pointer = static_cast<Pointer*>(g_object_get_data(G_OBJECT(widget), "test-pointer")))
+    if (auto* pointer = static_cast<WaylandInput::Pointer*>(
+            g_object_get_data(G_OBJECT(widget), "test-pointer")))
         return pointer;
-    auto* pointer = new Pointer;
+    auto* pointer = new WaylandInput::Pointer;
     g_object_set_data_full(G_OBJECT(widget), "test-pointer", pointer,
-                           [](gpointer p) { delete static_cast<Pointer*>(p); });
+                           [](gpointer p) { delete static_cast<WaylandInput::Pointer*>(p); });
     GtkEventController* motion = gtk_event_controller_motion_new();
     gtk_event_controller_set_propagation_phase(motion, GTK_PHASE_CAPTURE);
-    auto seen = +[](GtkEventControllerMotion* controller, double x, double y, Pointer* p) {
-        // Controller coordinates are the native widget's; the surface adds its shadow.
-        GtkNative* n =
-            GTK_NATIVE(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
-        double sx = 0, sy = 0;
-        gtk_native_get_surface_transform(n, &sx, &sy);
-        p->reports++;
-        p->inside = true;
-        p->x = x + sx;
-        p->y = y + sy;
-    };
+    auto seen =
+        +[](GtkEventControllerMotion* controller, double x, double y, WaylandInput::Pointer* p) {
+            // Controller coordinates are the native widget's; the surface adds its shadow.
+            GtkNative* n =
+                GTK_NATIVE(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
+            double sx = 0, sy = 0;
+            gtk_native_get_surface_transform(n, &sx, &sy);
+            p->reports++;
+            p->inside = true;
+            p->x = x + sx;
+            p->y = y + sy;
+        };
     g_signal_connect(motion, "enter", G_CALLBACK(seen), pointer);
     g_signal_connect(motion, "motion", G_CALLBACK(seen), pointer);
-    g_signal_connect(motion, "leave",
-                     G_CALLBACK(+[](GtkEventControllerMotion*, Pointer* p) { p->inside = false; }),
-                     pointer);
+    g_signal_connect(
+        motion, "leave",
+        G_CALLBACK(+[](GtkEventControllerMotion*, WaylandInput::Pointer* p) { p->inside = false; }),
+        pointer);
     gtk_widget_add_controller(widget, motion);
     return pointer;
 }
@@ -162,6 +165,36 @@ void WaylandInput::Type(const std::string& text) {
     Settle();
 }
 
+bool WaylandInput::Locate(Pointer* pointer) {
+    GdkMonitor* monitor =
+        GDK_MONITOR(g_list_model_get_item(gdk_display_get_monitors(gdk_display_get_default()), 0));
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    g_object_unref(monitor);
+    auto reached = [&](double seconds) {
+        return RunUntil([&] { return pointer->inside; }, seconds);
+    };
+    // Pinned to the top left of the monitor, then moved to its middle, the pointer lands on a
+    // maximised window, or a window or dialog the compositor centred.
+    pointer->inside = false;
+    Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0));
+    Call("NotifyPointerMotionRelative", g_variant_new("(dd)", area.width / 2.0, area.height / 2.0));
+    if (reached(1))
+        return true;
+    // Anywhere else, the pointer sweeps the monitor row by row until the window sees it.
+    const int step = 32;
+    Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0));
+    for (int y = step / 2; y < area.height; y += step) {
+        for (int x = 0; x < area.width; x += step) {
+            Call("NotifyPointerMotionRelative", g_variant_new("(dd)", double(step), 0.0));
+            if (reached(0.02))
+                return true;
+        }
+        Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, double(step)));
+    }
+    return reached(0.5);
+}
+
 void WaylandInput::MoveTo(GtkWidget* widget, double x, double y) {
     SurfacePoint(widget, x, y);
     GtkNative* native = gtk_widget_get_native(widget);
@@ -175,17 +208,8 @@ void WaylandInput::MoveTo(GtkWidget* widget, double x, double y) {
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool located = pointer->inside && attempt == 0;
-        if (!located) {
-            // Pinned to the top left of the monitor, then moved to its middle, the pointer
-            // lands on a maximised window, or a window or dialog the compositor centred.
-            Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0));
-            GdkMonitor* monitor = GDK_MONITOR(
-                g_list_model_get_item(gdk_display_get_monitors(gdk_display_get_default()), 0));
-            GdkRectangle area;
-            gdk_monitor_get_geometry(monitor, &area);
-            g_object_unref(monitor);
-            located = moved(area.width / 2.0, area.height / 2.0);
-        }
+        if (!located)
+            located = Locate(pointer);
         // A few rounds make up for any acceleration the compositor applies.
         for (int round = 0; located && round < 5; ++round) {
             if (std::fabs(pointer->x - x) < 0.5 && std::fabs(pointer->y - y) < 0.5) {

@@ -21,7 +21,11 @@ class WaylandInput : public Input {
     void Press(int button) override;
     void Release(int button) override;
 
+    struct Pointer;
+
   private:
+    // Brings the pointer over the window, wherever the compositor put it.
+    bool Locate(Pointer* pointer);
     void Call(const char* method, GVariant* parameters);
     void Keysym(unsigned keysym, bool pressed);
     void Settle();
