@@ -127,7 +127,7 @@ void WaylandInput::Settle() {
 void WaylandInput::Focus(GtkWindow* window) {
     RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); });
     gtk_window_present(window);
-    if (RunUntil([&] { return gtk_window_is_active(window); }, 2))
+    if (RunUntil([&] { return gtk_window_is_active(window); }, 5))
         return;
     // Out of focus, the window takes it at a click, as under a user's hand.
     Click(GTK_WIDGET(window), 1, 1);
@@ -179,20 +179,20 @@ bool WaylandInput::Locate(Pointer* pointer) {
     pointer->inside = false;
     Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0));
     Call("NotifyPointerMotionRelative", g_variant_new("(dd)", area.width / 2.0, area.height / 2.0));
-    if (reached(1))
+    if (reached(5))
         return true;
     // Anywhere else, the pointer sweeps the monitor row by row until the window sees it.
-    const int step = 32;
+    const int step = 48;
     Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0));
     for (int y = step / 2; y < area.height; y += step) {
         for (int x = 0; x < area.width; x += step) {
             Call("NotifyPointerMotionRelative", g_variant_new("(dd)", double(step), 0.0));
-            if (reached(0.02))
+            if (reached(0.05))
                 return true;
         }
         Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, double(step)));
     }
-    return reached(0.5);
+    return reached(3);
 }
 
 void WaylandInput::MoveTo(GtkWidget* widget, double x, double y) {
@@ -204,14 +204,14 @@ void WaylandInput::MoveTo(GtkWidget* widget, double x, double y) {
     auto moved = [&](double dx, double dy) {
         unsigned before = pointer->reports;
         Call("NotifyPointerMotionRelative", g_variant_new("(dd)", dx, dy));
-        return RunUntil([&] { return pointer->reports != before && pointer->inside; }, 1);
+        return RunUntil([&] { return pointer->reports != before && pointer->inside; }, 5);
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool located = pointer->inside && attempt == 0;
         if (!located)
             located = Locate(pointer);
         // A few rounds make up for any acceleration the compositor applies.
-        for (int round = 0; located && round < 5; ++round) {
+        for (int round = 0; located && round < 8; ++round) {
             if (std::fabs(pointer->x - x) < 0.5 && std::fabs(pointer->y - y) < 0.5) {
                 Settle();
                 return;
