@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 #include "platform/StyleManager.h"
+#include "tests/support/MainLoop.h"
 #include "tests/support/Monitor.h"
 
 #include <glib/gstdio.h>
@@ -28,8 +29,9 @@ int main(int argc, char** argv) {
         }
     }
     int result = RUN_ALL_TESTS();
-    std::string remove = std::string("rm -rf '") + home + "'";
-    if (std::system(remove.c_str()) != 0)
+    // The engine's helper processes may still be writing their caches for a moment.
+    std::string remove = std::string("rm -rf '") + home + "' 2>/dev/null";
+    if (!RunUntil([&] { return std::system(remove.c_str()) == 0; }, 10))
         result = result ? result : 1;
     g_free(home);
     return result;

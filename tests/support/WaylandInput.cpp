@@ -8,6 +8,7 @@
 // The pointer as the window's surface last saw it, kept on the surface itself.
 struct WaylandInput::Pointer {
     unsigned reports = 0;
+    unsigned buttons = 0, keys = 0; // events of each kind the window has received
     bool inside = false;
     double x = 0, y = 0;
 };
@@ -70,6 +71,18 @@ WaylandInput::Pointer* Tracked(GtkNative* native) {
         G_CALLBACK(+[](GtkEventControllerMotion*, WaylandInput::Pointer* p) { p->inside = false; }),
         pointer);
     gtk_widget_add_controller(widget, motion);
+    GtkEventController* all = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(all, GTK_PHASE_CAPTURE);
+    g_signal_connect(all, "event",
+                     G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event,
+                                    WaylandInput::Pointer* p) -> gboolean {
+                         GdkEventType type = gdk_event_get_event_type(event);
+                         p->buttons += type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
+                         p->keys += type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE;
+                         return FALSE;
+                     }),
+                     pointer);
+    gtk_widget_add_controller(widget, all);
     return pointer;
 }
 
@@ -99,6 +112,8 @@ WaylandInput::WaylandInput() {
     Call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0));
     RunFor(0.2);
 }
+
+WaylandInput::~WaylandInput() { g_clear_weak_pointer(&under_); }
 
 void WaylandInput::Call(const char* method, GVariant* parameters) {
     GError* error = nullptr;
@@ -134,6 +149,36 @@ void WaylandInput::Focus(GtkWindow* window) {
     RunUntil([&] { return gtk_window_is_active(window); }, 5);
 }
 
+// The window that has the keyboard, or null.
+static GtkNative* Active() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    GtkNative* active = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !active; ++i) {
+        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+        if (gtk_window_is_active(window))
+            active = GTK_NATIVE(window);
+        g_object_unref(window);
+    }
+    return active;
+}
+
+// Sends events and waits until the window has received as many of them as were sent: under
+// load the compositor passes them on later than a fixed pause would allow.
+void WaylandInput::Deliver(GtkNative* window, unsigned Pointer::*kind, unsigned count,
+                           const std::function<void()>& send) {
+    Pointer* pointer = window ? Tracked(window) : nullptr;
+    unsigned before = pointer ? pointer->*kind : 0;
+    // A window that a handler closes stops counting; its reference keeps the count readable.
+    if (window)
+        g_object_ref(window);
+    send();
+    if (pointer)
+        RunUntil([&] { return pointer->*kind - before >= count; }, 5);
+    if (window)
+        g_object_unref(window);
+    Settle();
+}
+
 void WaylandInput::Key(const std::string& keysym, const std::vector<const char*>& modifiers,
                        bool repeatWhileHeld) {
     auto code = [](const char* name) {
@@ -142,27 +187,31 @@ void WaylandInput::Key(const std::string& keysym, const std::vector<const char*>
             throw std::runtime_error(std::string("no key for ") + name);
         return value;
     };
-    for (const char* m : modifiers)
-        Keysym(code(m), true);
-    Keysym(code(keysym.c_str()), true);
-    if (repeatWhileHeld) {
-        for (int i = 0; i < 2; ++i)
-            Keysym(code(keysym.c_str()), true);
-    }
-    Keysym(code(keysym.c_str()), false);
-    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
-        Keysym(code(*m), false);
-    Settle();
+    unsigned count = 2 * (modifiers.size() + 1) + (repeatWhileHeld ? 2 : 0);
+    Deliver(Active(), &Pointer::keys, count, [&] {
+        for (const char* m : modifiers)
+            Keysym(code(m), true);
+        Keysym(code(keysym.c_str()), true);
+        if (repeatWhileHeld) {
+            for (int i = 0; i < 2; ++i)
+                Keysym(code(keysym.c_str()), true);
+        }
+        Keysym(code(keysym.c_str()), false);
+        for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+            Keysym(code(*m), false);
+    });
 }
 
 void WaylandInput::Type(const std::string& text) {
     // The compositor finds the key of each symbol and holds Shift where the symbol needs it.
-    for (char c : text) {
-        unsigned keysym = gdk_unicode_to_keyval(static_cast<unsigned char>(c));
-        Keysym(keysym, true);
-        Keysym(keysym, false);
-    }
-    Settle();
+    // Shift, where the compositor adds it, comes on top of the two events of each symbol.
+    Deliver(Active(), &Pointer::keys, 2 * text.size(), [&] {
+        for (char c : text) {
+            unsigned keysym = gdk_unicode_to_keyval(static_cast<unsigned char>(c));
+            Keysym(keysym, true);
+            Keysym(keysym, false);
+        }
+    });
 }
 
 bool WaylandInput::Locate(Pointer* pointer) {
@@ -198,6 +247,7 @@ bool WaylandInput::Locate(Pointer* pointer) {
 void WaylandInput::MoveTo(GtkWidget* widget, double x, double y) {
     SurfacePoint(widget, x, y);
     GtkNative* native = gtk_widget_get_native(widget);
+    g_set_weak_pointer(&under_, native);
     Pointer* pointer = Tracked(native);
     // Waits for the window to report the pointer after a move; false when it reports nothing,
     // the pointer being elsewhere than the window last saw it.
@@ -210,7 +260,7 @@ void WaylandInput::MoveTo(GtkWidget* widget, double x, double y) {
         bool located = pointer->inside && attempt == 0;
         if (!located)
             located = Locate(pointer);
-        // A few rounds make up for any acceleration the compositor applies.
+        // Further rounds make up for a move the window reported in parts.
         for (int round = 0; located && round < 8; ++round) {
             if (std::fabs(pointer->x - x) < 0.5 && std::fabs(pointer->y - y) < 0.5) {
                 Settle();
@@ -224,11 +274,11 @@ void WaylandInput::MoveTo(GtkWidget* widget, double x, double y) {
 }
 
 void WaylandInput::Press(int button) {
-    Call("NotifyPointerButton", g_variant_new("(ib)", ButtonCode(button), TRUE));
-    Settle();
+    Deliver(under_, &Pointer::buttons, 1,
+            [&] { Call("NotifyPointerButton", g_variant_new("(ib)", ButtonCode(button), TRUE)); });
 }
 
 void WaylandInput::Release(int button) {
-    Call("NotifyPointerButton", g_variant_new("(ib)", ButtonCode(button), FALSE));
-    Settle();
+    Deliver(under_, &Pointer::buttons, 1,
+            [&] { Call("NotifyPointerButton", g_variant_new("(ib)", ButtonCode(button), FALSE)); });
 }

@@ -4,6 +4,8 @@
 
 #include <gio/gio.h>
 
+#include <functional>
+
 // Real keyboard and mouse input sent through the Wayland compositor's remote desktop service
 // (mutter's org.gnome.Mutter.RemoteDesktop), so that events reach the window exactly as a
 // user's would. The compositor gives no global window positions: the pointer is placed by
@@ -11,6 +13,7 @@
 class WaylandInput : public Input {
   public:
     WaylandInput();
+    ~WaylandInput() override;
 
     // Waits until the compositor has given the window the keyboard, clicking into it if needed.
     void Focus(GtkWindow* window) override;
@@ -29,7 +32,11 @@ class WaylandInput : public Input {
     void Call(const char* method, GVariant* parameters);
     void Keysym(unsigned keysym, bool pressed);
     void Settle();
+    void Deliver(GtkNative* window, unsigned Pointer::*kind, unsigned count,
+                 const std::function<void()>& send);
 
     // The session belongs to the bus connection that made it and lives as long as the process.
     static const char* session_;
+    // The window the pointer was last moved over.
+    GtkNative* under_ = nullptr;
 };
