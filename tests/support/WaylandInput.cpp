@@ -172,11 +172,12 @@ void WaylandInput::Deliver(GtkNative* window, unsigned Pointer::*kind, unsigned 
     if (window)
         g_object_ref(window);
     send();
-    if (pointer)
-        RunUntil([&] { return pointer->*kind - before >= count; }, 5);
+    // Once the window has them, its handlers have run: nothing else needs to happen first.
+    bool delivered = pointer && RunUntil([&] { return pointer->*kind - before >= count; }, 5);
     if (window)
         g_object_unref(window);
-    Settle();
+    if (!delivered)
+        Settle();
 }
 
 void WaylandInput::Key(const std::string& keysym, const std::vector<const char*>& modifiers,
