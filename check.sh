@@ -82,7 +82,9 @@ GDK_BACKEND=x11 phase -L wm "$@"
 stop "$wm"
 
 echo "== Wayland under mutter"
-mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display=velmo-wayland \
+# A monitor of 2560 x 1600 device pixels offers the scales 1 and 2 (1280 x 800 at scale 2); each
+# test program sets the one it wants.
+mutter --headless --wayland --no-x11 --virtual-monitor 2560x1600 --wayland-display=velmo-wayland \
     >"$runtime/mutter.log" 2>&1 &
 services+=($!)
 await "the Wayland compositor" test -S "$runtime/velmo-wayland"

@@ -75,7 +75,9 @@ TEST_P(BarWidths, EdgesOfEveryControl) {
     EXPECT_EQ(Height(form->tbZoom), 21);
 
     graphene_rect_t view;
-    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(form->EdgeBrowser), GTK_WIDGET(form), &view));
+    // The client area: below the title bar where the window draws its own.
+    GtkWidget* client = gtk_window_get_child(GTK_WINDOW(form));
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(form->EdgeBrowser), client, &view));
     EXPECT_EQ(int(view.origin.y), 38);
     EXPECT_EQ(int(view.origin.x), 0);
     EXPECT_EQ(int(view.size.width), width);

@@ -152,6 +152,23 @@ void LoadFormStyle(GtkWidget* form) {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// Where the window draws its own title bar (on a Wayland desktop), the bar sits inside the
+// window's size; the client area below it keeps its designed size, as under a window manager's
+// frame.
+void KeepClientAreaBelowTitleBar(GtkWidget* form) {
+    for (GtkWidget* child = gtk_widget_get_first_child(form); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_has_css_class(child, "titlebar"))
+            continue;
+        int titleBar = 0, width = 0, height = 0;
+        gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, nullptr, &titleBar, nullptr,
+                           nullptr);
+        gtk_window_get_default_size(GTK_WINDOW(form), &width, &height);
+        if (height > 0)
+            gtk_window_set_default_size(GTK_WINDOW(form), width, height + titleBar);
+    }
+}
+
 } // namespace
 
 static void tform1_init(TForm1* self) { LoadFormStyle(GTK_WIDGET(self)); }
@@ -162,6 +179,7 @@ static void tform1_init(TForm1* self) { LoadFormStyle(GTK_WIDGET(self)); }
 static void tform1_constructed(GObject* object) {
     G_OBJECT_CLASS(tform1_parent_class)->constructed(object);
     gtk_widget_init_template(GTK_WIDGET(object));
+    g_signal_connect(object, "realize", G_CALLBACK(KeepClientAreaBelowTitleBar), nullptr);
 }
 
 static void tform1_dispose(GObject* object) {

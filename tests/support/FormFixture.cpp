@@ -16,7 +16,7 @@ void FormFixture::TearDownTestSuite() {
 void FormFixture::SetUp() {
     form = TForm1::Create();
     Form1 = form;
-    input = new XInput;
+    input = Input::ForDisplay().release();
     g_signal_connect_after(
         form->EdgeBrowser, "navigation-completed",
         G_CALLBACK(+[](TEdgeBrowser*, gboolean isSuccess, int status, FormFixture* self) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "tests/support/Input.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/TestServer.h"
-#include "tests/support/XInput.h"
 #include "window/Unit1.h"
 
 #include <gtest/gtest.h>
@@ -48,5 +48,5 @@ class FormFixture : public ::testing::Test {
 
     TForm1* form = nullptr;
     std::vector<Completion> completions;
-    XInput* input = nullptr;
+    Input* input = nullptr;
 };

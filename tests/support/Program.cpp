@@ -12,8 +12,11 @@ void Program::SetUp() {
     // Windows of the program come and go while the tree is read; one that is gone between
     // listing it and reading its properties is simply skipped, instead of Xlib ending the test.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
+    // A program started on Wayland has no X window to read.
+    if (g_strcmp0(g_getenv("GDK_BACKEND"), "wayland") != 0) {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+    }
     home = g_dir_make_tmp("velmo-program-XXXXXX", nullptr);
     launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
@@ -32,7 +35,8 @@ void Program::TearDown() {
     std::string remove = std::string("rm -rf '") + home + "' 2>/dev/null";
     EXPECT_TRUE(RunUntil([&] { return std::system(remove.c_str()) == 0; }, 10));
     g_free(home);
-    XCloseDisplay(display);
+    if (display)
+        XCloseDisplay(display);
 }
 
 void Program::Start() {

@@ -39,7 +39,7 @@ bool FolderShown(GtkWindow* dialog) {
 
 } // namespace
 
-SaveDialogDriver::SaveDialogDriver(XInput& input) : input_(input) {
+SaveDialogDriver::SaveDialogDriver(Input& input) : input_(input) {
     source_ = g_timeout_add(50, Poll, this);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/XInput.h"
+#include "tests/support/Input.h"
 
 #include <gtk/gtk.h>
 
@@ -23,7 +23,7 @@ class SaveDialogDriver {
     };
     enum class Answer { Save, Cancel, CloseOwner };
 
-    explicit SaveDialogDriver(XInput& input);
+    explicit SaveDialogDriver(Input& input);
     ~SaveDialogDriver();
 
     // The answer to the next dialog; filter names an entry to select first (empty: as offered).
@@ -41,7 +41,7 @@ class SaveDialogDriver {
     void Answer(GtkWindow* dialog);
     void ConfirmReplace(GtkWindow* question);
 
-    XInput& input_;
+    Input& input_;
     unsigned source_;
     enum Answer answer_ = Answer::Cancel;
     std::string folder_, name_, filter_;

@@ -1,5 +1,7 @@
 #include "platform/Application.h"
 #include "platform/StyleManager.h"
+#include "tests/support/MainLoop.h"
+#include "tests/support/Monitor.h"
 
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -20,9 +22,17 @@ int main(int argc, char** argv) {
     Application->Initialize();
     TStyleManager::TrySetStyle("Carbon", false);
     Application->SetTitle("Velmo?");
+    // On Wayland the compositor's monitor gives the scale; GDK_SCALE does it under X11.
+    if (const char* scale = g_getenv("VELMO_MONITOR_SCALE")) {
+        if (!SetMonitorScale(atoi(scale))) {
+            g_printerr("the monitor does not take the scale %s\n", scale);
+            return 1;
+        }
+    }
     int result = RUN_ALL_TESTS();
-    std::string remove = std::string("rm -rf '") + home + "'";
-    if (std::system(remove.c_str()) != 0)
+    // The engine's helper processes may still be writing their caches for a moment.
+    std::string remove = std::string("rm -rf '") + home + "' 2>/dev/null";
+    if (!RunUntil([&] { return std::system(remove.c_str()) == 0; }, 10))
         result = result ? result : 1;
     g_free(home);
     return result;
