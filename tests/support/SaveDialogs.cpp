@@ -43,7 +43,10 @@ SaveDialogDriver::SaveDialogDriver(Input& input) : input_(input) {
     source_ = g_timeout_add(50, Poll, this);
 }
 
-SaveDialogDriver::~SaveDialogDriver() { g_source_remove(source_); }
+SaveDialogDriver::~SaveDialogDriver() {
+    g_source_remove(source_);
+    g_clear_weak_pointer(&answered_);
+}
 
 void SaveDialogDriver::SaveAs(const std::string& folder, const std::string& name,
                               const std::string& filter) {
@@ -71,7 +74,20 @@ gboolean SaveDialogDriver::Poll(gpointer data) {
         }
         g_object_unref(window);
     }
+    self->AnswerAgainIfLost();
     return G_SOURCE_CONTINUE;
+}
+
+// Under a loaded compositor a key now and then never reaches the dialog, which then waits for
+// ever; it is answered again, as a user would press the key again.
+void SaveDialogDriver::AnswerAgainIfLost() {
+    const gint64 patience = 5 * G_USEC_PER_SEC;
+    if (!answered_ || given_ == Answer::CloseOwner || retries_ >= 3 ||
+        g_get_monotonic_time() - answeredAt_ < patience ||
+        !gtk_widget_get_mapped(GTK_WIDGET(answered_)) || !gtk_window_is_active(answered_))
+        return;
+    ++retries_;
+    Respond(answered_, given_);
 }
 
 void SaveDialogDriver::Answer(GtkWindow* dialog) {
@@ -98,13 +114,22 @@ void SaveDialogDriver::Answer(GtkWindow* dialog) {
     seen.transientFor = gtk_window_get_transient_for(dialog);
     seen_.push_back(seen);
 
+    g_set_weak_pointer(&answered_, dialog);
+    given_ = answer_;
+    retries_ = 0;
+    answer_ = Answer::Cancel;
+    Respond(dialog, given_);
+}
+
+void SaveDialogDriver::Respond(GtkWindow* dialog, enum Answer answer) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     input_.Focus(dialog);
-    switch (answer_) {
+    switch (answer) {
     case Answer::Cancel:
         input_.Key("Escape");
         break;
     case Answer::CloseOwner:
-        gtk_window_destroy(seen.transientFor);
+        gtk_window_destroy(gtk_window_get_transient_for(dialog));
         break;
     case Answer::Save: {
         // Going to a folder and choosing a filter entry take several clicks in the dialog; the
@@ -129,7 +154,7 @@ void SaveDialogDriver::Answer(GtkWindow* dialog) {
         break;
     }
     }
-    answer_ = Answer::Cancel;
+    answeredAt_ = g_get_monotonic_time();
 }
 
 void SaveDialogDriver::ConfirmReplace(GtkWindow* question) {

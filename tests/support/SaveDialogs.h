@@ -9,7 +9,8 @@
 
 // Answers the next save dialogs as a user would: it opens the folder, picks a filter entry when
 // asked to, types the name and presses Return, and clicks "Replace" when GTK asks whether an
-// existing file may be replaced. Each dialog is noted as it first appeared.
+// existing file may be replaced. Each dialog is noted as it first appeared. A dialog still open
+// and in front a few seconds after its answer, its keys lost on the way, is answered again.
 class SaveDialogDriver {
   public:
     struct Seen {
@@ -39,6 +40,8 @@ class SaveDialogDriver {
   private:
     static gboolean Poll(gpointer self);
     void Answer(GtkWindow* dialog);
+    void Respond(GtkWindow* dialog, enum Answer answer);
+    void AnswerAgainIfLost();
     void ConfirmReplace(GtkWindow* question);
 
     Input& input_;
@@ -47,4 +50,9 @@ class SaveDialogDriver {
     std::string folder_, name_, filter_;
     std::vector<Seen> seen_;
     int replaceQuestions_ = 0;
+    // The dialog last answered, with what and when, and how often it was answered again.
+    GtkWindow* answered_ = nullptr;
+    enum Answer given_ = Answer::Cancel;
+    gint64 answeredAt_ = 0;
+    int retries_ = 0;
 };

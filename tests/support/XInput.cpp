@@ -87,16 +87,8 @@ void XInput::Type(const std::string& text) {
 }
 
 void XInput::MoveTo(GtkWidget* widget, double x, double y) {
-    GtkNative* native = gtk_widget_get_native(widget);
-    if (x < 0)
-        x = gtk_widget_get_width(widget) / 2.0;
-    if (y < 0)
-        y = gtk_widget_get_height(widget) / 2.0;
-    double wx = 0, wy = 0;
-    gtk_widget_translate_coordinates(widget, GTK_WIDGET(native), x, y, &wx, &wy);
-    double sx = 0, sy = 0;
-    gtk_native_get_surface_transform(native, &sx, &sy);
-    MoveTo(XidOf(native), int(wx + sx), int(wy + sy));
+    SurfacePoint(widget, x, y);
+    MoveTo(XidOf(gtk_widget_get_native(widget)), int(x), int(y));
 }
 
 void XInput::MoveTo(unsigned long window, int x, int y) {
