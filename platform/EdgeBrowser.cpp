@@ -12,7 +12,16 @@
 
 G_DEFINE_TYPE(TEdgeBrowser, t_edge_browser, GTK_TYPE_WIDGET)
 
-enum { SIGNAL_NAVIGATION_COMPLETED, SIGNAL_CAPTURE_COMPLETED, SIGNAL_PROGRESS_CHANGED, N_SIGNALS };
+enum {
+    SIGNAL_NAVIGATION_COMPLETED,
+    SIGNAL_CAPTURE_COMPLETED,
+    SIGNAL_PROGRESS_CHANGED,
+    SIGNAL_LOCATION_CHANGED,
+    SIGNAL_DOCUMENT_TITLE_CHANGED,
+    SIGNAL_FIND_CHANGED,
+    SIGNAL_FIND_ENDED,
+    N_SIGNALS
+};
 static guint signals[N_SIGNALS];
 
 namespace {
@@ -61,14 +70,24 @@ bool ShowsErrorPage(const GError* error) {
            !g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD);
 }
 
-void RaiseNavigationCompleted(TEdgeBrowser* self, bool isSuccess, TWebErrorStatus status) {
+// The page may begin another navigation (from its onload, say) before the title's answer comes,
+// which changes the engine's address at once: the completion names the document that completed.
+void RaiseNavigationCompleted(TEdgeBrowser* self, bool isSuccess, TWebErrorStatus status,
+                              const std::string& uri) {
+    EdgeBrowserEngine* engine = self->engine;
+    engine->completedUri = uri;
+    engine->completedTitle = engine->title;
+    engine->completing = true;
     g_signal_emit(self, signals[SIGNAL_NAVIGATION_COMPLETED], 0, gboolean(isSuccess), int(status));
+    if (self->engine)
+        self->engine->completing = false;
 }
 
 struct PendingCompletion {
     TEdgeBrowser* browser; // holds a reference
     bool isSuccess;
     TWebErrorStatus status;
+    std::string uri; // the engine's address when the load finished
 };
 
 void OnTitleEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
@@ -85,7 +104,7 @@ void OnTitleEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
         } else if (const char* known = webkit_web_view_get_title(self->engine->view)) {
             self->engine->title = known;
         }
-        RaiseNavigationCompleted(self, pending->isSuccess, pending->status);
+        RaiseNavigationCompleted(self, pending->isSuccess, pending->status, pending->uri);
     }
     g_clear_object(&value);
     g_clear_error(&error);
@@ -97,8 +116,9 @@ void OnTitleEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
 // asked of the document itself, in a script world of our own that the page cannot tamper with.
 void CompleteNavigation(TEdgeBrowser* self) {
     EdgeBrowserEngine* engine = self->engine;
+    const char* uri = webkit_web_view_get_uri(engine->view);
     auto* pending = new PendingCompletion{T_EDGE_BROWSER(g_object_ref(self)), engine->isSuccess,
-                                          engine->webErrorStatus};
+                                          engine->webErrorStatus, uri ? uri : ""};
     webkit_web_view_evaluate_javascript(engine->view, "document.title", -1, "velmo", nullptr,
                                         nullptr, OnTitleEvaluated, pending);
 }
@@ -106,6 +126,7 @@ void CompleteNavigation(TEdgeBrowser* self) {
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TEdgeBrowser* self) {
     EdgeBrowserEngine* engine = self->engine;
     if (event == WEBKIT_LOAD_STARTED) {
+        engine->provisional = true;
         CommandStarted(self);
         if (engine->errorPageStarting) {
             engine->errorPageStarting = false; // keeps the failure it stands for
@@ -113,6 +134,11 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TEdgeBrowser* self) {
             engine->isSuccess = true;
             engine->webErrorStatus = wesUnknown;
         }
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+        engine->provisional = false;
+        engine->typedAddress.clear();
+        const char* uri = webkit_web_view_get_uri(engine->view);
+        engine->documentUri = uri ? uri : "";
     } else if (event == WEBKIT_LOAD_FINISHED) {
         if (engine->skipNextFinished) {
             engine->skipNextFinished = false;
@@ -120,6 +146,15 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TEdgeBrowser* self) {
         }
         CompleteNavigation(self);
     }
+}
+
+// The likely address is offered only where the engine could not take the typed text for an
+// address it can load; a real address that failed (no answer, say) needs no other.
+std::string OfferFor(const std::string& typed, const GError* error) {
+    if (typed.empty() ||
+        !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
+        return {};
+    return LikelyAddress(typed);
 }
 
 // Handles every failure itself, so that each failed navigation completes exactly once.
@@ -130,10 +165,16 @@ gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* failingUri, GE
     engine->webErrorStatus = StatusOf(error);
     engine->lastErrorCode = brNavigationFailed;
     engine->errorPageStarting = false;
+    engine->provisional = false;
     if (ShowsErrorPage(error)) {
         engine->skipNextFinished = true;
         engine->errorPageStarting = true;
-        webkit_web_view_load_alternate_html(view, ErrorPageHtml(failingUri, error->message).c_str(),
+        std::string likely = OfferFor(engine->typedAddress, error);
+        webkit_web_view_load_alternate_html(view,
+                                            ErrorPageHtml(failingUri, error->message,
+                                                          "This page could not be loaded",
+                                                          "Problem loading page", likely)
+                                                .c_str(),
                                             failingUri, nullptr);
     }
     return TRUE;
@@ -142,6 +183,18 @@ gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* failingUri, GE
 void OnTitleChanged(WebKitWebView* view, GParamSpec*, TEdgeBrowser* self) {
     const char* title = webkit_web_view_get_title(view);
     self->engine->title = title ? title : "";
+    g_signal_emit(self, signals[SIGNAL_DOCUMENT_TITLE_CHANGED], 0);
+}
+
+// A change of address that is neither a load's start nor its commit is a navigation within the
+// document, which raises no load events.
+void OnUriChanged(WebKitWebView* view, GParamSpec*, TEdgeBrowser* self) {
+    EdgeBrowserEngine* engine = self->engine;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (engine->provisional || !uri || engine->documentUri == uri)
+        return;
+    engine->documentUri = uri;
+    g_signal_emit(self, signals[SIGNAL_LOCATION_CHANGED], 0);
 }
 
 gboolean CreateEngine(gpointer data) {
@@ -158,7 +211,9 @@ gboolean CreateEngine(gpointer data) {
         g_signal_connect(engine->view, "load-changed", G_CALLBACK(OnLoadChanged), self);
         g_signal_connect(engine->view, "load-failed", G_CALLBACK(OnLoadFailed), self);
         g_signal_connect(engine->view, "notify::title", G_CALLBACK(OnTitleChanged), self);
+        g_signal_connect(engine->view, "notify::uri", G_CALLBACK(OnUriChanged), self);
         WatchLoadProgress(self);
+        WatchFind(self);
         WatchNewWindowRequests(self);
         WatchDownloads(self);
         WatchWebProcess(self);
@@ -212,6 +267,7 @@ void _TEdgeBrowser::Navigate(const std::string& address) {
         return;
     }
     if (CreatedView(this)) {
+        engine->typedAddress = address;
         RunCommand(this, [address](WebKitWebView* view) {
             webkit_web_view_load_uri(view, address.c_str());
         });
@@ -255,16 +311,30 @@ void _TEdgeBrowser::Stop() {
         webkit_web_view_stop_loading(view);
 }
 
+void _TEdgeBrowser::SetFocus() {
+    if (WebKitWebView* view = CreatedView(this))
+        gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+bool _TEdgeBrowser::IsLoading() const {
+    WebKitWebView* view = CreatedView(this);
+    return view && webkit_web_view_is_loading(view);
+}
+
 std::string _TEdgeBrowser::LocationURL() const {
     WebKitWebView* view = CreatedView(this);
-    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    const char* uri = !view                ? nullptr
+                      : engine->completing ? engine->completedUri.c_str()
+                                           : webkit_web_view_get_uri(view);
     if (!uri || g_ascii_strcasecmp(uri, "about:blank") == 0)
         return {};
     return uri;
 }
 
 std::string _TEdgeBrowser::DocumentTitle() const {
-    return CreatedView(this) ? engine->title : std::string();
+    if (!CreatedView(this))
+        return {};
+    return engine->completing ? engine->completedTitle : engine->title;
 }
 
 void _TEdgeBrowser::SetZoomFactor(double factor) {
@@ -293,6 +363,8 @@ static void t_edge_browser_dispose(GObject* object) {
     ForgetScriptDialog(self);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);
+        g_signal_handlers_disconnect_by_data(
+            webkit_web_view_get_find_controller(self->engine->view), self);
         gtk_widget_unparent(GTK_WIDGET(self->engine->view));
         self->engine->view = nullptr;
     }
@@ -321,4 +393,16 @@ static void t_edge_browser_class_init(TEdgeBrowserClass* klass) {
     signals[SIGNAL_PROGRESS_CHANGED] =
         g_signal_new("progress-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
                      nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_LOCATION_CHANGED] =
+        g_signal_new("location-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
+                     nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_DOCUMENT_TITLE_CHANGED] =
+        g_signal_new("document-title-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
+                     nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_FIND_CHANGED] =
+        g_signal_new("find-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
+                     nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_FIND_ENDED] =
+        g_signal_new("find-ended", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
+                     nullptr, G_TYPE_NONE, 0);
 }

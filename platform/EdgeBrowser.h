@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <vector>
 
 // The web view. It is inert until the first Navigate, which starts creating the engine; the
 // engine comes to life asynchronously and then visits the last address asked for meanwhile.
@@ -14,6 +15,11 @@
 // Signal "capture-completed" (gint Result): raised when a capture has written its file or
 // failed, with the result also kept in LastErrorCode.
 // Signal "progress-changed": raised whenever Progress may have changed.
+// Signal "location-changed": raised when the page's address changes without a new document (a
+// fragment, the page's own history entries, back or forward within the page).
+// Signal "document-title-changed": raised whenever DocumentTitle changes.
+// Signal "find-changed": raised when FindMatchCount or FindMatchIndex may have changed.
+// Signal "find-ended": raised when a search ends because another document was loaded.
 G_BEGIN_DECLS
 #define T_TYPE_EDGE_BROWSER (t_edge_browser_get_type())
 G_DECLARE_FINAL_TYPE(TEdgeBrowser, t_edge_browser, T, EDGE_BROWSER, GtkWidget)
@@ -79,8 +85,34 @@ struct _TEdgeBrowser {
     // or fails; while no page loads, how far the running download is; 0 while neither runs.
     double Progress() const;
 
+    // Gives the keyboard focus to the page.
+    void SetFocus();
+
+    // Whether a top-level load is in progress.
+    bool IsLoading() const;
+
+    // While "navigation-completed" is raised, both name the document that completed, even when
+    // the page has begun another navigation meanwhile.
     std::string LocationURL() const;
     std::string DocumentTitle() const;
+
+    // Find in page: a search as the person types, letter case ignored, wrapping around at either
+    // end; the current match is brought into view and highlighted. Empty text ends the search.
+    void Find(const std::string& text);
+    void FindNext();
+    void FindPrevious();
+    // Ends the search and clears its highlight.
+    void FindFinish();
+    // The number of matches of the current search, and the current one from 1 (0 when none).
+    int FindMatchCount() const;
+    int FindMatchIndex() const;
+
+    // The pages one way in the history (direction -1 back, 1 forward), nearest first, at most
+    // MaxHistoryItems, each by its title or, when untitled, its address.
+    std::vector<std::string> HistoryTitles(int direction) const;
+    // Goes straight to the page at the given place of HistoryTitles(direction).
+    void GoToHistory(int direction, int index);
+    static constexpr int MaxHistoryItems = 10;
 
     // The page zoom, 1.0 being the page's own size. Setting it before the engine exists does
     // nothing and is not remembered. A factor below MinZoomFactor, 0 included, is raised to it;

@@ -30,6 +30,20 @@ struct EdgeBrowserEngine {
 
     // The title of the current document as last learnt from the engine.
     std::string title;
+    // The address of the document last committed, or as a same-document navigation left it.
+    std::string documentUri;
+    // Between a load's start and its commit the engine's address is the one being asked for.
+    bool provisional = false;
+    // The text last given to Navigate, until a document commits: what a person typed.
+    std::string typedAddress;
+    // While the completion is raised: the address and title of the document that completed.
+    bool completing = false;
+    std::string completedUri, completedTitle;
+
+    // Find in page: the text searched for, the matches counted and the current one (0 if none).
+    std::string findText;
+    int findCount = 0;
+    int findIndex = 0;
 
     // Downloads still running, and how far they are (0 when none runs).
     std::vector<struct Download*> downloads;
@@ -83,3 +97,5 @@ void WatchLoadProgress(TEdgeBrowser* browser);
 // Records how far the running download is and tells the window (EdgeBrowserProgress.cpp).
 void SetDownloadProgress(TEdgeBrowser* browser, double progress);
 void WatchNewWindowRequests(TEdgeBrowser* browser);
+// Find in page (EdgeBrowserFind.cpp): a search ends when another document loads.
+void WatchFind(TEdgeBrowser* browser);

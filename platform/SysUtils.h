@@ -16,3 +16,11 @@ std::string ExtractFileExt(std::string_view fileName);
 std::string AnsiLowerCase(std::string_view text);
 
 std::string IntToStr(long long value);
+
+// A page's title made fit to show in the window's own text (its caption, its menus): control
+// characters (C0, DEL, C1) become blanks, bidirectional embeddings, overrides and isolates are
+// dropped so that the page cannot reorder what surrounds them, runs of blanks become one and the
+// ends are trimmed. A longer result is cut to MaxTitleLength characters, the last being "…".
+// Bytes that are not UTF-8 become replacement characters.
+constexpr size_t MaxTitleLength = 512;
+std::string SafeTitle(std::string_view title);

@@ -3,10 +3,41 @@
 #include "platform/Application.h"
 #include "platform/SysUtils.h"
 
+#include <utility>
+
 TForm1* Form1 = nullptr;
 
 const char* const StartPage = VELMO_START_PAGE;
 const char* const HomePage = VELMO_HOME_PAGE;
+
+// Lets the history menu go, if one is open.
+static void ClosePopupMenu(TForm1* self) {
+    if (GtkWidget* menu = std::exchange(self->pmHistory, nullptr))
+        gtk_widget_unparent(menu);
+}
+
+// A closed history menu is let go once the item chosen in it has run, unless another has
+// taken its place meanwhile.
+static void HistoryMenuClosed(GtkWidget* menu, TForm1* self) {
+    struct Closed {
+        TForm1* form;
+        GtkWidget* menu;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* closed = static_cast<Closed*>(data);
+            if (closed->form->pmHistory == closed->menu)
+                ClosePopupMenu(closed->form);
+            return G_SOURCE_REMOVE;
+        },
+        new Closed{T_FORM1(g_object_ref(self)), menu},
+        [](gpointer data) {
+            auto* closed = static_cast<Closed*>(data);
+            g_object_unref(closed->form);
+            delete closed;
+        });
+}
 static const char* const CaptionPrefix = "Velmo? + ";
 // The mouse's side buttons, as the X server numbers them.
 static constexpr unsigned mbBack = 8, mbForward = 9;
@@ -49,8 +80,117 @@ void TForm1::imgPhotoClick(GObject*) {
 void TForm1::imgHTMLClick(GObject*) { EdgeBrowser->Navigate(HomePage); }
 
 // The address box shows how far the page or a download has come, as GNOME's browsers do.
+// Escape stops only a load in progress; otherwise it goes on to the page, its dialogs and bars.
 void TForm1::EdgeBrowserProgressChanged(GObject*) {
     gtk_entry_set_progress_fraction(eAdresse, EdgeBrowser->Progress());
+    gtk_widget_action_set_enabled(GTK_WIDGET(this), "form.stop", EdgeBrowser->IsLoading());
+}
+
+// The page moved within its document (a fragment, its own history entries): the box follows,
+// unless the person is typing in it.
+void TForm1::EdgeBrowserLocationChanged(GObject*) {
+    if (!AddressBeingEdited())
+        ShowAddress(EdgeBrowser->LocationURL());
+}
+
+void TForm1::EdgeBrowserDocumentTitleChanged(GObject*) { ShowCaption(); }
+
+void TForm1::ShowAddress(const std::string& Address) {
+    g_free(shownAddress);
+    shownAddress = g_strdup(Address.c_str());
+    gtk_editable_set_text(GTK_EDITABLE(eAdresse), shownAddress);
+}
+
+// The focus is in the box and its text is no longer what the window put there.
+bool TForm1::AddressBeingEdited() {
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(this));
+    bool focused = focus && (focus == GTK_WIDGET(eAdresse) ||
+                             gtk_widget_is_ancestor(focus, GTK_WIDGET(eAdresse)));
+    const char* text = gtk_editable_get_text(GTK_EDITABLE(eAdresse));
+    return focused && g_strcmp0(text, shownAddress ? shownAddress : "") != 0;
+}
+
+// The page's title as the window may show it: a page cannot reorder or flood the caption.
+void TForm1::ShowCaption() {
+    std::string caption = CaptionPrefix + SafeTitle(EdgeBrowser->DocumentTitle());
+    gtk_window_set_title(GTK_WINDOW(this), caption.c_str());
+}
+
+void TForm1::actFindExecute(GObject*) {
+    gtk_search_bar_set_search_mode(barFind, TRUE);
+    gtk_widget_grab_focus(GTK_WIDGET(eFind));
+    gtk_editable_select_region(GTK_EDITABLE(eFind), 0, -1);
+}
+
+// F3 shows the bar the first time; after that it goes on to the next match.
+void TForm1::actFindNextExecute(GObject* Sender) {
+    if (!gtk_search_bar_get_search_mode(barFind))
+        actFindExecute(Sender);
+    else
+        EdgeBrowser->FindNext();
+}
+
+void TForm1::actFindPreviousExecute(GObject* Sender) {
+    if (!gtk_search_bar_get_search_mode(barFind))
+        actFindExecute(Sender);
+    else
+        EdgeBrowser->FindPrevious();
+}
+
+void TForm1::eFindChange(GObject*) {
+    EdgeBrowser->Find(gtk_editable_get_text(GTK_EDITABLE(eFind)));
+}
+
+void TForm1::eFindStopSearch(GObject*) {
+    gtk_search_bar_set_search_mode(barFind, FALSE);
+    EdgeBrowser->FindFinish();
+    EdgeBrowser->SetFocus();
+}
+
+void TForm1::EdgeBrowserFindChanged(GObject*) {
+    int count = EdgeBrowser->FindMatchCount();
+    std::string text = count > 0
+                           ? IntToStr(EdgeBrowser->FindMatchIndex()) + " of " + IntToStr(count)
+                       : gtk_editable_get_text(GTK_EDITABLE(eFind))[0] ? "No matches"
+                                                                       : "";
+    gtk_label_set_text(lblFind, text.c_str());
+}
+
+// Another document: the bar's search was in the last one.
+void TForm1::EdgeBrowserFindEnded(GObject*) {
+    gtk_search_bar_set_search_mode(barFind, FALSE);
+    gtk_editable_set_text(GTK_EDITABLE(eFind), "");
+    gtk_label_set_text(lblFind, "");
+}
+
+// A menu of the pages that way, nearest first; each item goes straight to its page.
+void TForm1::imgHistoryPopup(TImage* Sender, int Direction) {
+    std::vector<std::string> titles = EdgeBrowser->HistoryTitles(Direction);
+    if (titles.empty())
+        return;
+    GMenu* menu = g_menu_new();
+    for (size_t index = 0; index < titles.size(); ++index) {
+        // Menu labels read "_" as the mark of a mnemonic; a title's own is doubled.
+        std::string label;
+        for (char c : SafeTitle(titles[index]))
+            label += c == '_' ? std::string("__") : std::string(1, c);
+        GMenuItem* item = g_menu_item_new(label.c_str(), nullptr);
+        g_menu_item_set_action_and_target_value(item, "form.go-history",
+                                                g_variant_new("(ii)", Direction, int(index)));
+        g_menu_append_item(menu, item);
+        g_object_unref(item);
+    }
+    ClosePopupMenu(this);
+    pmHistory = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
+    g_object_unref(menu);
+    gtk_widget_set_parent(pmHistory, GTK_WIDGET(Sender));
+    gtk_popover_set_position(GTK_POPOVER(pmHistory), GTK_POS_BOTTOM);
+    g_signal_connect(pmHistory, "closed", G_CALLBACK(HistoryMenuClosed), this);
+    gtk_popover_popup(GTK_POPOVER(pmHistory));
+}
+
+void TForm1::actGoHistoryExecute(GObject*, int Direction, int Index) {
+    EdgeBrowser->GoToHistory(Direction, Index);
 }
 
 void TForm1::actFocusAddressExecute(GObject*) {
@@ -88,9 +228,8 @@ void TForm1::FormMouseWheel(GObject* Sender, TShiftState Shift, int WheelDelta, 
 }
 
 void TForm1::EdgeBrowserNavigationCompleted(GObject*, bool, int) {
-    gtk_editable_set_text(GTK_EDITABLE(eAdresse), EdgeBrowser->LocationURL().c_str());
-    std::string title = EdgeBrowser->DocumentTitle();
-    gtk_window_set_title(GTK_WINDOW(this), (CaptionPrefix + title).c_str());
+    ShowAddress(EdgeBrowser->LocationURL());
+    ShowCaption();
 }
 
 // The form definition connects each event to the callback of the same name; these hand it to
@@ -137,6 +276,27 @@ gboolean MouseWheel(TForm1* self, double, double dy, GtkEventController* control
     return handled;
 }
 
+// A right click or a long press on the back or forward picture.
+template <int Direction>
+void HistoryClicked(TForm1* self, int, double, double, GtkGesture* gesture) {
+    gtk_gesture_set_state(gesture, GTK_EVENT_SEQUENCE_CLAIMED);
+    Guarded([&] {
+        self->imgHistoryPopup(
+            T_IMAGE(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture))), Direction);
+    });
+}
+
+template <int Direction>
+void HistoryLongPressed(TForm1* self, double, double, GtkGesture* gesture) {
+    HistoryClicked<Direction>(self, 1, 0, 0, gesture);
+}
+
+void GoHistory(GtkWidget* self, const char*, GVariant* parameter) {
+    int direction = 0, index = 0;
+    g_variant_get(parameter, "(ii)", &direction, &index);
+    Guarded([&] { T_FORM1(self)->actGoHistoryExecute(G_OBJECT(self), direction, index); });
+}
+
 void NavigationCompleted(TForm1* self, gboolean isSuccess, int webErrorStatus, GObject* sender) {
     Guarded([&] { self->EdgeBrowserNavigationCompleted(sender, isSuccess, webErrorStatus); });
 }
@@ -180,9 +340,13 @@ static void tform1_constructed(GObject* object) {
     G_OBJECT_CLASS(tform1_parent_class)->constructed(object);
     gtk_widget_init_template(GTK_WIDGET(object));
     g_signal_connect(object, "realize", G_CALLBACK(KeepClientAreaBelowTitleBar), nullptr);
+    // Nothing loads before the first navigation: Escape belongs to the page.
+    gtk_widget_action_set_enabled(GTK_WIDGET(object), "form.stop", FALSE);
 }
 
 static void tform1_dispose(GObject* object) {
+    ClosePopupMenu(T_FORM1(object));
+    g_clear_pointer(&T_FORM1(object)->shownAddress, g_free);
     gtk_widget_dispose_template(GTK_WIDGET(object), T_TYPE_FORM1);
     if (Form1 == T_FORM1(object))
         Form1 = nullptr;
@@ -219,6 +383,9 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_CHILD(SaveDialog1);
     BIND_CHILD(imgHTML);
     BIND_CHILD(EdgeBrowser);
+    BIND_CHILD(barFind);
+    BIND_CHILD(eFind);
+    BIND_CHILD(lblFind);
 
     BIND_EVENT(actGoExecute);
     gtk_widget_class_bind_template_callback_full(widget_class, "eAdresseKeyDown",
@@ -233,6 +400,22 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_EVENT(imgPhotoClick);
     BIND_EVENT(imgHTMLClick);
     BIND_EVENT(EdgeBrowserProgressChanged);
+    BIND_EVENT(EdgeBrowserLocationChanged);
+    BIND_EVENT(EdgeBrowserDocumentTitleChanged);
+    BIND_EVENT(eFindChange);
+    BIND_EVENT(eFindStopSearch);
+    BIND_EVENT(actFindNextExecute);
+    BIND_EVENT(actFindPreviousExecute);
+    BIND_EVENT(EdgeBrowserFindChanged);
+    BIND_EVENT(EdgeBrowserFindEnded);
+    gtk_widget_class_bind_template_callback_full(widget_class, "imgBackContextPopup",
+                                                 G_CALLBACK(HistoryClicked<-1>));
+    gtk_widget_class_bind_template_callback_full(widget_class, "imgForwardContextPopup",
+                                                 G_CALLBACK(HistoryClicked<1>));
+    gtk_widget_class_bind_template_callback_full(widget_class, "imgBackLongPress",
+                                                 G_CALLBACK(HistoryLongPressed<-1>));
+    gtk_widget_class_bind_template_callback_full(widget_class, "imgForwardLongPress",
+                                                 G_CALLBACK(HistoryLongPressed<1>));
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseDown",
                                                  G_CALLBACK(MouseDown));
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseWheel",
@@ -251,4 +434,8 @@ static void tform1_class_init(TForm1Class* klass) {
     install("form.zoom-in", Action<&TForm1::actZoomInExecute>);
     install("form.zoom-out", Action<&TForm1::actZoomOutExecute>);
     install("form.zoom-reset", Action<&TForm1::actZoomResetExecute>);
+    install("form.find", Action<&TForm1::actFindExecute>);
+    install("form.find-next", Action<&TForm1::actFindNextExecute>);
+    install("form.find-previous", Action<&TForm1::actFindPreviousExecute>);
+    gtk_widget_class_install_action(widget_class, "form.go-history", "(ii)", GoHistory);
 }

@@ -32,6 +32,14 @@ struct _TForm1 {
     TSaveDialog* SaveDialog1;
     TImage* imgHTML;
     TEdgeBrowser* EdgeBrowser;
+    GtkSearchBar* barFind;
+    GtkSearchEntry* eFind;
+    GtkLabel* lblFind;
+
+    // Owned: the history menu last opened from the back or forward picture, or null.
+    GtkWidget* pmHistory;
+    // Owned: the text the address box was last given by the window, to tell the person's own.
+    char* shownAddress;
 
     static TForm1* Create();
 
@@ -46,6 +54,26 @@ struct _TForm1 {
     void imgPhotoClick(GObject* Sender);
     void imgHTMLClick(GObject* Sender);
     void EdgeBrowserProgressChanged(GObject* Sender);
+    void EdgeBrowserLocationChanged(GObject* Sender);
+    void EdgeBrowserDocumentTitleChanged(GObject* Sender);
+
+    // Find in page.
+    void actFindExecute(GObject* Sender);
+    void actFindNextExecute(GObject* Sender);
+    void actFindPreviousExecute(GObject* Sender);
+    void eFindChange(GObject* Sender);
+    void eFindStopSearch(GObject* Sender);
+    void EdgeBrowserFindChanged(GObject* Sender);
+    void EdgeBrowserFindEnded(GObject* Sender);
+
+    // The history menus of the back (Direction -1) and forward (1) pictures.
+    void imgHistoryPopup(TImage* Sender, int Direction);
+    void actGoHistoryExecute(GObject* Sender, int Direction, int Index);
+
+    // What the address box and the caption show.
+    void ShowAddress(const std::string& Address);
+    bool AddressBeingEdited();
+    void ShowCaption();
 
     // Commands of the keyboard and the mouse, beside those of the pictures and the slider.
     void actFocusAddressExecute(GObject* Sender);

@@ -1,0 +1,134 @@
+#include "tests/support/FormFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Find : public FormFixture {
+  protected:
+    static void SetUpTestSuite() {
+        FormFixture::SetUpTestSuite();
+        // Three matches whatever their letter case, far apart so that each needs a scroll; the
+        // page keeps a count of the keys it is given (modifiers aside) and of the Escapes.
+        server->AddHtml("/fruit", "Fruit",
+                        "<script>window.keys = 0; window.escapes = 0;"
+                        "addEventListener('keydown', e => {"
+                        " if (!['Control', 'Shift', 'Alt'].includes(e.key)) keys++;"
+                        " if (e.key == 'Escape') escapes++; })</script>"
+                        "<p>Banana bread</p><div style='height:3000px'></div>"
+                        "<p>BANANA split</p><div style='height:3000px'></div>"
+                        "<p>a banana</p><div style='height:3000px'></div>");
+        server->AddHtml("/other", "Other", "<p>banana</p>");
+    }
+
+    void ShowFruit() {
+        ShowAndSettle();
+        Go(server->Url("/fruit"));
+        ASSERT_TRUE(WaitForCompletions(2));
+        form->EdgeBrowser->SetFocus();
+    }
+
+    bool BarShown() { return gtk_search_bar_get_search_mode(form->barFind); }
+    std::string Label() { return gtk_label_get_text(form->lblFind); }
+    bool FindFocused() {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(form));
+        return focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(form->eFind));
+    }
+
+    // Opens the bar with Ctrl+F and types the text into it.
+    void Search(const std::string& text) {
+        input->Key("f", {"Control_L"});
+        ASSERT_TRUE(RunUntil([&] { return BarShown() && FindFocused(); }, 5)) << "no find bar";
+        input->Type(text);
+    }
+
+    bool LabelBecomes(const std::string& label) {
+        return RunUntil([&] { return Label() == label; }, 5);
+    }
+};
+
+struct StepCase {
+    const char* keysym;
+    std::vector<const char*> modifiers;
+    const char* label;
+    int band; // which third of the page is in view: 0, 1 or 2
+};
+
+TEST_F(Find, CountsAndStepsThroughTheMatchesWrappingAroundAndBringsEachIntoView) {
+    ShowFruit();
+    Search("banana");
+    ASSERT_TRUE(LabelBecomes("1 of 3")) << Label();
+    EXPECT_LT(Evaluate("scrollY"), 3000);
+    const StepCase steps[] = {
+        {"Return", {}, "2 of 3", 1},          {"F3", {}, "3 of 3", 2},
+        {"g", {"Control_L"}, "1 of 3", 0},    // wraps to the first
+        {"Return", {"Shift_L"}, "3 of 3", 2}, // and back to the last
+        {"F3", {"Shift_L"}, "2 of 3", 1},     {"g", {"Control_L", "Shift_L"}, "1 of 3", 0},
+    };
+    for (const StepCase& step : steps) {
+        std::string name = std::string(step.keysym) + " after " + Label();
+        input->Key(step.keysym, step.modifiers);
+        EXPECT_TRUE(LabelBecomes(step.label)) << name << ": " << Label();
+        double top = step.band * 3000.0;
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                double y = Evaluate("scrollY + innerHeight / 2");
+                return y >= top && y < top + 3050;
+            },
+            5))
+            << name << ": scrolled to " << Evaluate("scrollY");
+    }
+    EXPECT_EQ(Evaluate("keys"), 0) << "the page saw the bar's keys";
+    EXPECT_EQ(completions.size(), 2u);
+}
+
+TEST_F(Find, SaysSoWhenNothingMatchesAndCountsAgainAsThePersonTypes) {
+    ShowFruit();
+    Search("cherry");
+    EXPECT_TRUE(LabelBecomes("No matches")) << Label();
+    input->Key("a", {"Control_L"});
+    input->Type("bread");
+    EXPECT_TRUE(LabelBecomes("1 of 1")) << Label();
+    for (int i = 0; i < 5; ++i)
+        input->Key("BackSpace");
+    EXPECT_TRUE(LabelBecomes("")) << Label();
+}
+
+TEST_F(Find, F3OpensTheBarToo) {
+    ShowFruit();
+    input->Key("F3");
+    EXPECT_TRUE(RunUntil([&] { return BarShown() && FindFocused(); }, 5));
+}
+
+TEST_F(Find, EscapeClosesTheBarAndGivesTheKeysBackToThePage) {
+    ShowFruit();
+    Search("banana");
+    ASSERT_TRUE(LabelBecomes("1 of 3"));
+    ASSERT_TRUE(RunUntil([&] { return Evaluate("getSelection().toString().length") > 0; }, 5))
+        << "the match is not shown";
+    input->Key("Escape");
+    EXPECT_TRUE(RunUntil([&] { return !BarShown(); }, 5)) << "the bar stays";
+    EXPECT_EQ(Evaluate("keys"), 0) << "the page saw the Escape that closed the bar";
+    input->Key("x");
+    input->Key("Escape");
+    EXPECT_TRUE(RunUntil([&] { return Evaluate("keys") == 2; }, 5))
+        << "the page saw " << Evaluate("keys") << " keys";
+    EXPECT_EQ(Evaluate("escapes"), 1);
+}
+
+TEST_F(Find, TheBarClosesWhenAnotherDocumentLoads) {
+    ShowFruit();
+    Search("banana");
+    ASSERT_TRUE(LabelBecomes("1 of 3"));
+    Go(server->Url("/other"));
+    ASSERT_TRUE(WaitForCompletions(3));
+    EXPECT_TRUE(RunUntil([&] { return !BarShown(); }, 5));
+    EXPECT_EQ(Label(), "");
+    // A new search starts afresh in the new document.
+    form->EdgeBrowser->SetFocus();
+    Search("banana");
+    EXPECT_TRUE(LabelBecomes("1 of 1")) << Label();
+}
+
+} // namespace
