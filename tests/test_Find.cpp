@@ -1,5 +1,6 @@
 #include "tests/support/FormFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class Find : public FormFixture {
                         "addEventListener('keydown', e => {"
                         " if (!['Control', 'Shift', 'Alt'].includes(e.key)) keys++;"
                         " if (e.key == 'Escape') escapes++; })</script>"
+                        "<p>Kiwi tart</p><p id=second>kiwi pie</p>"
                         "<p>Banana bread</p><div style='height:3000px'></div>"
                         "<p>BANANA split</p><div style='height:3000px'></div>"
                         "<p>a banana</p><div style='height:3000px'></div>");
@@ -41,6 +43,34 @@ class Find : public FormFixture {
         input->Key("f", {"Control_L"});
         ASSERT_TRUE(RunUntil([&] { return BarShown() && FindFocused(); }, 5)) << "no find bar";
         input->Type(text);
+    }
+
+    // The coloured pixels of the page (neither grey, black nor white) in the band of rows from
+    // top to bottom, in the page's own pixels, as the screen shows them.
+    int ColouredPixels(int top, int bottom) {
+        GtkWidget* view = PageView();
+        int width = gtk_widget_get_width(view), height = gtk_widget_get_height(view);
+        GdkPaintable* paintable = gtk_widget_paintable_new(view);
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable, snapshot, width, height);
+        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+        GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(view));
+        graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &area);
+        int w = gdk_texture_get_width(texture), h = gdk_texture_get_height(texture);
+        std::vector<guchar> pixels(size_t(w) * h * 4);
+        gdk_texture_download(texture, pixels.data(), size_t(w) * 4);
+        int count = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, h); ++y)
+            for (int x = 0; x < w; ++x) {
+                const guchar* p = &pixels[(size_t(y) * w + x) * 4];
+                if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 40)
+                    ++count;
+            }
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+        g_object_unref(paintable);
+        return count;
     }
 
     bool LabelBecomes(const std::string& label) {
@@ -103,12 +133,19 @@ TEST_F(Find, F3OpensTheBarToo) {
 
 TEST_F(Find, EscapeClosesTheBarAndGivesTheKeysBackToThePage) {
     ShowFruit();
-    Search("banana");
-    ASSERT_TRUE(LabelBecomes("1 of 3"));
+    Search("kiwi");
+    ASSERT_TRUE(LabelBecomes("1 of 2"));
     ASSERT_TRUE(RunUntil([&] { return Evaluate("getSelection().toString().length") > 0; }, 5))
         << "the match is not shown";
+    int top = int(Evaluate("document.getElementById('second').getBoundingClientRect().top"));
+    int bottom = int(Evaluate("document.getElementById('second').getBoundingClientRect().bottom"));
+    // The other match is highlighted while the bar is open, and no longer once it has closed.
+    ASSERT_TRUE(RunUntil([&] { return ColouredPixels(top, bottom) > 100; }, 5))
+        << "the other match is not highlighted";
     input->Key("Escape");
     EXPECT_TRUE(RunUntil([&] { return !BarShown(); }, 5)) << "the bar stays";
+    EXPECT_TRUE(RunUntil([&] { return ColouredPixels(top, bottom) == 0; }, 5))
+        << "the highlight stays";
     EXPECT_EQ(Evaluate("keys"), 0) << "the page saw the Escape that closed the bar";
     input->Key("x");
     input->Key("Escape");
