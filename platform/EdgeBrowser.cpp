@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 G_DEFINE_TYPE(TEdgeBrowser, t_edge_browser, GTK_TYPE_WIDGET)
@@ -70,57 +71,97 @@ bool ShowsErrorPage(const GError* error) {
            !g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD);
 }
 
-// The page may begin another navigation (from its onload, say) before the title's answer comes,
-// which changes the engine's address at once: the completion names the document that completed.
-void RaiseNavigationCompleted(TEdgeBrowser* self, bool isSuccess, TWebErrorStatus status,
-                              const std::string& uri) {
+// The completion names the document that completed. The page may begin another navigation
+// before its title's answer comes, which changes the engine's address at once; the other
+// document may even complete first, in a web process of its own, while this one is busy.
+void RaiseNavigationCompleted(TEdgeBrowser* self, const std::shared_ptr<PendingCompletion>& done) {
     EdgeBrowserEngine* engine = self->engine;
-    engine->completedUri = uri;
-    engine->completedTitle = engine->title;
+    std::erase(engine->completions, done);
+    done->raised = true;
+    if (done->document == engine->commits)
+        engine->title = done->title;
+    engine->completedUri = done->uri;
+    engine->completedTitle = done->title;
     engine->completing = true;
-    g_signal_emit(self, signals[SIGNAL_NAVIGATION_COMPLETED], 0, gboolean(isSuccess), int(status));
+    g_signal_emit(self, signals[SIGNAL_NAVIGATION_COMPLETED], 0, gboolean(done->isSuccess),
+                  int(done->status));
     if (self->engine)
         self->engine->completing = false;
 }
 
-struct PendingCompletion {
+// Completions are raised in their order, each once its title has come. One whose document has
+// been replaced by a newer one is not waited for longer than a stuck page is: its process may
+// never answer again.
+constexpr guint ReplacedTitleWaitMs = 3000;
+
+void RaiseReadyCompletions(TEdgeBrowser* self) {
+    while (self->engine && !self->engine->completions.empty()) {
+        std::shared_ptr<PendingCompletion> first = self->engine->completions.front();
+        if (!first->answered && !first->overdue)
+            return;
+        RaiseNavigationCompleted(self, first);
+    }
+}
+
+gboolean OnReplacedTitleWait(gpointer data) {
+    auto* self = T_EDGE_BROWSER(data);
+    self->engine->replacedTitleWait = 0;
+    for (const auto& pending : self->engine->completions)
+        if (pending->document < self->engine->commits)
+            pending->overdue = true;
+    RaiseReadyCompletions(self);
+    return G_SOURCE_REMOVE;
+}
+
+// A new document is shown while earlier ones still wait for their titles.
+void WaitForReplacedTitles(TEdgeBrowser* self) {
+    EdgeBrowserEngine* engine = self->engine;
+    if (engine->completions.empty())
+        return;
+    g_clear_handle_id(&engine->replacedTitleWait, g_source_remove);
+    engine->replacedTitleWait = g_timeout_add(ReplacedTitleWaitMs, OnReplacedTitleWait, self);
+}
+
+struct TitleQuestion {
     TEdgeBrowser* browser; // holds a reference
-    bool isSuccess;
-    TWebErrorStatus status;
-    std::string uri; // the engine's address when the load finished
+    std::shared_ptr<PendingCompletion> completion;
 };
 
 void OnTitleEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* pending = static_cast<PendingCompletion*>(data);
-    TEdgeBrowser* self = pending->browser;
+    auto* question = static_cast<TitleQuestion*>(data);
+    TEdgeBrowser* self = question->browser;
+    PendingCompletion& pending = *question->completion;
     GError* error = nullptr;
     JSCValue* value =
         webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (self->engine && self->engine->view) {
+    if (self->engine && self->engine->view && !pending.raised) {
         if (value && jsc_value_is_string(value)) {
             char* title = jsc_value_to_string(value);
-            self->engine->title = title;
+            pending.title = title;
             g_free(title);
         } else if (const char* known = webkit_web_view_get_title(self->engine->view)) {
-            self->engine->title = known;
+            pending.title = known;
         }
-        RaiseNavigationCompleted(self, pending->isSuccess, pending->status, pending->uri);
+        pending.answered = true;
+        RaiseReadyCompletions(self);
     }
     g_clear_object(&value);
     g_clear_error(&error);
     g_object_unref(self);
-    delete pending;
+    delete question;
 }
 
 // The engine reports FINISHED before it reports the new document's title, so the title is
 // asked of the document itself, in a script world of our own that the page cannot tamper with.
 void CompleteNavigation(TEdgeBrowser* self) {
     EdgeBrowserEngine* engine = self->engine;
-    const char* uri = webkit_web_view_get_uri(engine->view);
-    auto* pending = new PendingCompletion{T_EDGE_BROWSER(g_object_ref(self)), engine->isSuccess,
-                                          engine->webErrorStatus, uri ? uri : ""};
-    webkit_web_view_evaluate_javascript(engine->view, "document.title", -1, "velmo", nullptr,
-                                        nullptr, OnTitleEvaluated, pending);
+    auto pending = std::make_shared<PendingCompletion>(
+        PendingCompletion{engine->isSuccess, engine->webErrorStatus, engine->documentUri,
+                          engine->title, engine->commits});
+    engine->completions.push_back(pending);
+    webkit_web_view_evaluate_javascript(
+        engine->view, "document.title", -1, "velmo", nullptr, nullptr, OnTitleEvaluated,
+        new TitleQuestion{T_EDGE_BROWSER(g_object_ref(self)), pending});
 }
 
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TEdgeBrowser* self) {
@@ -139,6 +180,8 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TEdgeBrowser* self) {
         engine->typedAddress.clear();
         const char* uri = webkit_web_view_get_uri(engine->view);
         engine->documentUri = uri ? uri : "";
+        ++engine->commits;
+        WaitForReplacedTitles(self);
     } else if (event == WEBKIT_LOAD_FINISHED) {
         if (engine->skipNextFinished) {
             engine->skipNextFinished = false;
@@ -183,6 +226,10 @@ gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* failingUri, GE
 void OnTitleChanged(WebKitWebView* view, GParamSpec*, TEdgeBrowser* self) {
     const char* title = webkit_web_view_get_title(view);
     self->engine->title = title ? title : "";
+    // What a completion not yet raised will name, should a new document come before its answer.
+    for (const auto& pending : self->engine->completions)
+        if (title && pending->document == self->engine->commits)
+            pending->title = title;
     g_signal_emit(self, signals[SIGNAL_DOCUMENT_TITLE_CHANGED], 0);
 }
 
@@ -360,6 +407,7 @@ static void t_edge_browser_dispose(GObject* object) {
     CancelDownloads(self);
     g_clear_handle_id(&self->engine->watchdog, g_source_remove);
     g_clear_handle_id(&self->engine->memoryWatch, g_source_remove);
+    g_clear_handle_id(&self->engine->replacedTitleWait, g_source_remove);
     ForgetScriptDialog(self);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);

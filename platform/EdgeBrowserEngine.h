@@ -6,9 +6,23 @@
 
 #include <webkit/webkit.h>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+// A completed navigation waiting for its document's title.
+struct PendingCompletion {
+    bool isSuccess;
+    TWebErrorStatus status;
+    std::string uri;       // the address of the document that completed
+    std::string title;     // its title as known so far
+    unsigned document;     // the number of documents committed before it completed
+    bool answered = false; // its title has come
+    bool overdue = false;  // replaced by a newer document, and waited for long enough
+    bool raised = false;
+};
 
 struct EdgeBrowserEngine {
     TBrowserState state = TBrowserState::NotCreated;
@@ -36,6 +50,10 @@ struct EdgeBrowserEngine {
     bool provisional = false;
     // The text last given to Navigate, until a document commits: what a person typed.
     std::string typedAddress;
+    // The documents committed so far, and the completions waiting for their titles, in order.
+    unsigned commits = 0;
+    std::deque<std::shared_ptr<PendingCompletion>> completions;
+    guint replacedTitleWait = 0;
     // While the completion is raised: the address and title of the document that completed.
     bool completing = false;
     std::string completedUri, completedTitle;

@@ -27,13 +27,25 @@ class Following : public FormFixture {
                         "<script>window.ticks = 0; setInterval(() => history.pushState({}, '', "
                         "'/ticking/' + ++window.ticks), 150)</script>");
         server->AddHtml("/retitle", "Inbox", Button("document.title = '(3) new messages'"));
-        // The page leaves from its onload for one that answers late.
+        // Once loaded, the page follows a link to another site, which answers late, and then
+        // keeps its own process busy: the other site's load begins in a process of its own
+        // before this document can answer anything.
         server->AddHtml("/leaving", "Leaving",
-                        "<script>onload = () => location.href = '/late'</script>");
+                        "<a id=next href=" + OtherSite("/late") +
+                            ">next</a><script>onload = () => setTimeout(() => {"
+                            " document.getElementById('next').click();"
+                            " const end = Date.now() + 2500; while (Date.now() < end); }, 0)"
+                            "</script>");
         TestServer::Page late;
         late.body = "<!DOCTYPE html><title>Arrived</title><p>Late";
         late.delayMs = 2000;
         server->Add("/late", late);
+    }
+
+    // The address of the path on the test server as another site: by name, not by number.
+    static std::string OtherSite(const std::string& path) {
+        std::string url = server->Url(path);
+        return url.replace(url.find("127.0.0.1"), 9, "localhost");
     }
 
     void ShowAt(const std::string& path) {
@@ -125,7 +137,7 @@ TEST_F(Following, ACompletionNamesItsOwnDocumentWhenThePageLeavesFromItsOnload) 
     EXPECT_EQ(completions[1].address, server->Url("/leaving"));
     EXPECT_EQ(completions[1].caption, "Velmo? + Leaving");
     ASSERT_TRUE(WaitForCompletions(3));
-    EXPECT_EQ(completions[2].address, server->Url("/late"));
+    EXPECT_EQ(completions[2].address, OtherSite("/late"));
     EXPECT_EQ(completions[2].caption, "Velmo? + Arrived");
 }
 
