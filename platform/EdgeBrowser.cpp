@@ -139,7 +139,8 @@ void OnTitleEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
             char* title = jsc_value_to_string(value);
             pending.title = title;
             g_free(title);
-        } else if (const char* known = webkit_web_view_get_title(self->engine->view)) {
+        } else if (const char* known = webkit_web_view_get_title(self->engine->view);
+                   known && pending.document == self->engine->commits) {
             pending.title = known;
         }
         pending.answered = true;
@@ -233,15 +234,28 @@ void OnTitleChanged(WebKitWebView* view, GParamSpec*, TEdgeBrowser* self) {
     g_signal_emit(self, signals[SIGNAL_DOCUMENT_TITLE_CHANGED], 0);
 }
 
-// A change of address that is neither a load's start nor its commit is a navigation within the
-// document, which raises no load events.
-void OnUriChanged(WebKitWebView* view, GParamSpec*, TEdgeBrowser* self) {
+// The address changed while no load is in progress: a navigation within the document, which
+// raises no load events. The engine changes its address as soon as a load is asked for, before
+// it reports the load's start; a navigation within the document while the page is still loading
+// is looked at once the load is over.
+gboolean CheckSameDocumentNavigation(gpointer data) {
+    auto* self = T_EDGE_BROWSER(data);
     EdgeBrowserEngine* engine = self->engine;
-    const char* uri = webkit_web_view_get_uri(view);
-    if (engine->provisional || !uri || engine->documentUri == uri)
-        return;
+    engine->uriCheck = 0;
+    const char* uri = webkit_web_view_get_uri(engine->view);
+    if (engine->provisional || webkit_web_view_is_loading(engine->view) || !uri ||
+        engine->documentUri == uri)
+        return G_SOURCE_REMOVE;
     engine->documentUri = uri;
     g_signal_emit(self, signals[SIGNAL_LOCATION_CHANGED], 0);
+    return G_SOURCE_REMOVE;
+}
+
+// Looked at once the engine has told everything that came with the change.
+void OnUriChanged(WebKitWebView*, GParamSpec*, TEdgeBrowser* self) {
+    if (!self->engine->uriCheck)
+        self->engine->uriCheck =
+            g_idle_add_full(G_PRIORITY_HIGH, CheckSameDocumentNavigation, self, nullptr);
 }
 
 gboolean CreateEngine(gpointer data) {
@@ -259,6 +273,7 @@ gboolean CreateEngine(gpointer data) {
         g_signal_connect(engine->view, "load-failed", G_CALLBACK(OnLoadFailed), self);
         g_signal_connect(engine->view, "notify::title", G_CALLBACK(OnTitleChanged), self);
         g_signal_connect(engine->view, "notify::uri", G_CALLBACK(OnUriChanged), self);
+        g_signal_connect(engine->view, "notify::is-loading", G_CALLBACK(OnUriChanged), self);
         WatchLoadProgress(self);
         WatchFind(self);
         WatchNewWindowRequests(self);
@@ -408,6 +423,7 @@ static void t_edge_browser_dispose(GObject* object) {
     g_clear_handle_id(&self->engine->watchdog, g_source_remove);
     g_clear_handle_id(&self->engine->memoryWatch, g_source_remove);
     g_clear_handle_id(&self->engine->replacedTitleWait, g_source_remove);
+    g_clear_handle_id(&self->engine->uriCheck, g_source_remove);
     ForgetScriptDialog(self);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);

@@ -11,7 +11,8 @@
 // are kept in LastErrorCode, never raised.
 //
 // Signal "navigation-completed" (gboolean IsSuccess, gint WebErrorStatus): raised once for
-// every completed top-level navigation, successful or not, whatever started it.
+// every completed top-level navigation, successful or not, whatever started it, in the order
+// the navigations completed.
 // Signal "capture-completed" (gint Result): raised when a capture has written its file or
 // failed, with the result also kept in LastErrorCode.
 // Signal "progress-changed": raised whenever Progress may have changed.

@@ -48,6 +48,7 @@ struct EdgeBrowserEngine {
     std::string documentUri;
     // Between a load's start and its commit the engine's address is the one being asked for.
     bool provisional = false;
+    guint uriCheck = 0; // the look at a changed address, once the engine has told all
     // The text last given to Navigate, until a document commits: what a person typed.
     std::string typedAddress;
     // The documents committed so far, and the completions waiting for their titles, in order.
