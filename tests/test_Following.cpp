@@ -28,17 +28,19 @@ class Following : public FormFixture {
                         "'/ticking/' + ++window.ticks), 150)</script>");
         server->AddHtml("/retitle", "Inbox", Button("document.title = '(3) new messages'"));
         // Once loaded, the page follows a link to another site, which answers late, and then
-        // keeps its own process busy: the other site's load begins in a process of its own
-        // before this document can answer anything.
-        server->AddHtml("/leaving", "Leaving",
-                        "<a id=next href=" + OtherSite("/late") +
-                            ">next</a><script>onload = () => setTimeout(() => {"
-                            " document.getElementById('next').click();"
-                            " const end = Date.now() + 2500; while (Date.now() < end); }, 0)"
-                            "</script>");
+        // keeps its own process busy, for a while or for good: the other site's load begins in
+        // a process of its own before this document can answer anything.
+        for (auto [path, busy] :
+             {std::pair{"/leaving", "Date.now() < end"}, std::pair{"/leaving-for-good", "true"}})
+            server->AddHtml(path, "Leaving",
+                            "<a id=next href=" + OtherSite("/late") +
+                                ">next</a><script>onload = () => setTimeout(() => {"
+                                " document.getElementById('next').click();"
+                                " const end = Date.now() + 2000; while (" +
+                                busy + "); }, 0)</script>");
         TestServer::Page late;
         late.body = "<!DOCTYPE html><title>Arrived</title><p>Late";
-        late.delayMs = 2000;
+        late.delayMs = 300;
         server->Add("/late", late);
     }
 
@@ -128,18 +130,36 @@ TEST_F(Following, ATitleChangedAfterTheLoadReachesTheCaption) {
     EXPECT_EQ(completions.size(), 2u);
 }
 
-// The address and title shown at completion are those of the document that completed, even
-// when it has begun the next navigation before its title was read.
-TEST_F(Following, ACompletionNamesItsOwnDocumentWhenThePageLeavesFromItsOnload) {
+// The address and title shown at completion are those of the document that completed, in the
+// order the documents completed, even when the next document completes before this one's title
+// could be read. A document that never answers again is not waited for.
+struct LeavingCase {
+    const char* name;
+    const char* path;
+    const char* caption; // the leaving page's caption at its completion, or null if unknown
+};
+
+class Leaving : public Following, public ::testing::WithParamInterface<LeavingCase> {};
+
+TEST_P(Leaving, EachCompletionNamesItsOwnDocument) {
+    const LeavingCase& c = GetParam();
     ShowAndSettle();
-    Go(server->Url("/leaving"));
-    ASSERT_TRUE(WaitForCompletions(2));
-    EXPECT_EQ(completions[1].address, server->Url("/leaving"));
-    EXPECT_EQ(completions[1].caption, "Velmo? + Leaving");
-    ASSERT_TRUE(WaitForCompletions(3));
+    Go(server->Url(c.path));
+    ASSERT_TRUE(WaitForCompletions(3, 20));
+    EXPECT_EQ(completions[1].address, server->Url(c.path));
+    if (c.caption)
+        EXPECT_EQ(completions[1].caption, c.caption);
     EXPECT_EQ(completions[2].address, OtherSite("/late"));
     EXPECT_EQ(completions[2].caption, "Velmo? + Arrived");
+    EXPECT_EQ(Address(), OtherSite("/late"));
+    EXPECT_EQ(Caption(), "Velmo? + Arrived");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Leaving,
+    ::testing::Values(LeavingCase{"BusyForAWhile", "/leaving", "Velmo? + Leaving"},
+                      LeavingCase{"BusyForGood", "/leaving-for-good", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CaptionCase {
     const char* name;
