@@ -18,8 +18,8 @@ class Following : public FormFixture {
     static void SetUpTestSuite() {
         FormFixture::SetUpTestSuite();
         server->AddHtml("/fragment", "Fragments",
-                        "<a href=#part2 style='display:block;height:300px'>to part 2</a>"
-                        "<div style='height:3000px'></div><p id=part2>Part 2</p>");
+                        "<a href=#details style='display:block;height:300px'>to the details</a>"
+                        "<div style='height:3000px'></div><p id=details>Details</p>");
         server->AddHtml("/push", "Pushing", Button("history.pushState({}, '', '/push/next')"));
         server->AddHtml("/replace", "Replacing",
                         Button("history.replaceState({}, '', '/replace/new')"));
@@ -93,12 +93,12 @@ TEST_P(SameDocument, BoxFollowsThePageWithoutANewDocument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, SameDocument,
-    ::testing::Values(SameDocumentCase{"FragmentLink", "/fragment", Move::Click, "/fragment#part2"},
-                      SameDocumentCase{"PushState", "/push", Move::Click, "/push/next"},
-                      SameDocumentCase{"ReplaceState", "/replace", Move::Click, "/replace/new"},
-                      SameDocumentCase{"BackWithinThePage", "/push", Move::ClickThenBack, "/push"},
-                      SameDocumentCase{"BackFromAFragment", "/fragment", Move::ClickThenBack,
-                                       "/fragment"}),
+    ::testing::Values(
+        SameDocumentCase{"FragmentLink", "/fragment", Move::Click, "/fragment#details"},
+        SameDocumentCase{"PushState", "/push", Move::Click, "/push/next"},
+        SameDocumentCase{"ReplaceState", "/replace", Move::Click, "/replace/new"},
+        SameDocumentCase{"BackWithinThePage", "/push", Move::ClickThenBack, "/push"},
+        SameDocumentCase{"BackFromAFragment", "/fragment", Move::ClickThenBack, "/fragment"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The page pushes a new address every 150 ms. The box follows while the person only looks at it,

@@ -3,12 +3,20 @@
 #include "platform/Application.h"
 #include "platform/SysUtils.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 TForm1* Form1 = nullptr;
 
 const char* const StartPage = VELMO_START_PAGE;
 const char* const HomePage = VELMO_HOME_PAGE;
+
+static const char* const CaptionPrefix = "Velmo? + ";
+// The mouse's side buttons, as the X server numbers them.
+static constexpr unsigned mbBack = 8, mbForward = 9;
+
+G_DEFINE_TYPE(TForm1, tform1, GTK_TYPE_APPLICATION_WINDOW)
 
 // Lets the history menu go, if one is open.
 static void ClosePopupMenu(TForm1* self) {
@@ -38,11 +46,26 @@ static void HistoryMenuClosed(GtkWidget* menu, TForm1* self) {
             delete closed;
         });
 }
-static const char* const CaptionPrefix = "Velmo? + ";
-// The mouse's side buttons, as the X server numbers them.
-static constexpr unsigned mbBack = 8, mbForward = 9;
 
-G_DEFINE_TYPE(TForm1, tform1, GTK_TYPE_APPLICATION_WINDOW)
+// A menu of the given page titles, each item running form.go-history for its place.
+static GtkWidget* NewHistoryMenu(const std::vector<std::string>& titles, int direction) {
+    GMenu* menu = g_menu_new();
+    for (size_t index = 0; index < titles.size(); ++index) {
+        // Menu labels read "_" as the mark of a mnemonic; a title's own is doubled.
+        std::string label;
+        for (char c : SafeTitle(titles[index]))
+            label += c == '_' ? std::string("__") : std::string(1, c);
+        GMenuItem* item = g_menu_item_new(label.c_str(), nullptr);
+        g_menu_item_set_action_and_target_value(item, "form.go-history",
+                                                g_variant_new("(ii)", direction, int(index)));
+        g_menu_append_item(menu, item);
+        g_object_unref(item);
+    }
+    GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
+    g_object_unref(menu);
+    gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
+    return popover;
+}
 
 TForm1* TForm1::Create() { return T_FORM1(g_object_new(T_TYPE_FORM1, nullptr)); }
 
@@ -168,23 +191,9 @@ void TForm1::imgHistoryPopup(TImage* Sender, int Direction) {
     std::vector<std::string> titles = EdgeBrowser->HistoryTitles(Direction);
     if (titles.empty())
         return;
-    GMenu* menu = g_menu_new();
-    for (size_t index = 0; index < titles.size(); ++index) {
-        // Menu labels read "_" as the mark of a mnemonic; a title's own is doubled.
-        std::string label;
-        for (char c : SafeTitle(titles[index]))
-            label += c == '_' ? std::string("__") : std::string(1, c);
-        GMenuItem* item = g_menu_item_new(label.c_str(), nullptr);
-        g_menu_item_set_action_and_target_value(item, "form.go-history",
-                                                g_variant_new("(ii)", Direction, int(index)));
-        g_menu_append_item(menu, item);
-        g_object_unref(item);
-    }
     ClosePopupMenu(this);
-    pmHistory = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
-    g_object_unref(menu);
+    pmHistory = NewHistoryMenu(titles, Direction);
     gtk_widget_set_parent(pmHistory, GTK_WIDGET(Sender));
-    gtk_popover_set_position(GTK_POPOVER(pmHistory), GTK_POS_BOTTOM);
     g_signal_connect(pmHistory, "closed", G_CALLBACK(HistoryMenuClosed), this);
     gtk_popover_popup(GTK_POPOVER(pmHistory));
 }
