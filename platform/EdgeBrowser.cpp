@@ -12,7 +12,13 @@
 
 G_DEFINE_TYPE(TEdgeBrowser, t_edge_browser, GTK_TYPE_WIDGET)
 
-enum { SIGNAL_NAVIGATION_COMPLETED, SIGNAL_CAPTURE_COMPLETED, SIGNAL_PROGRESS_CHANGED, N_SIGNALS };
+enum {
+    SIGNAL_NAVIGATION_COMPLETED,
+    SIGNAL_CAPTURE_COMPLETED,
+    SIGNAL_PROGRESS_CHANGED,
+    SIGNAL_PAGE_FULLSCREEN_CHANGED,
+    N_SIGNALS
+};
 static guint signals[N_SIGNALS];
 
 namespace {
@@ -163,6 +169,9 @@ gboolean CreateEngine(gpointer data) {
         WatchDownloads(self);
         WatchWebProcess(self);
         WatchMemory(self);
+        WatchFullscreenRequests(self);
+        WatchPrintRequests(self);
+        WatchPermissionRequests(self);
         engine->state = TBrowserState::Created;
         if (engine->hasRemembered) {
             engine->hasRemembered = false;
@@ -291,6 +300,8 @@ static void t_edge_browser_dispose(GObject* object) {
     g_clear_handle_id(&self->engine->watchdog, g_source_remove);
     g_clear_handle_id(&self->engine->memoryWatch, g_source_remove);
     ForgetScriptDialog(self);
+    ClosePrintDialog(self);
+    ClosePermissionQuestions(self);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);
         gtk_widget_unparent(GTK_WIDGET(self->engine->view));
@@ -321,4 +332,7 @@ static void t_edge_browser_class_init(TEdgeBrowserClass* klass) {
     signals[SIGNAL_PROGRESS_CHANGED] =
         g_signal_new("progress-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
                      nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_PAGE_FULLSCREEN_CHANGED] =
+        g_signal_new("page-fullscreen-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
+                     nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
 }

@@ -14,6 +14,8 @@
 // Signal "capture-completed" (gint Result): raised when a capture has written its file or
 // failed, with the result also kept in LastErrorCode.
 // Signal "progress-changed": raised whenever Progress may have changed.
+// Signal "page-fullscreen-changed": raised when the page has taken the whole screen or given it
+// back; PageFullscreen tells which.
 G_BEGIN_DECLS
 #define T_TYPE_EDGE_BROWSER (t_edge_browser_get_type())
 G_DECLARE_FINAL_TYPE(TEdgeBrowser, t_edge_browser, T, EDGE_BROWSER, GtkWidget)
@@ -78,6 +80,19 @@ struct _TEdgeBrowser {
     // How far the top-level load has come, from above 0 to 1, from its start until it completes
     // or fails; while no page loads, how far the running download is; 0 while neither runs.
     double Progress() const;
+    // Whether a top-level load is in progress.
+    bool IsLoading() const;
+
+    // Whether the page shows one of its elements on the whole screen. A page may take the screen
+    // only after a click or key of the person since it last gave it back; leaving it is the
+    // person's (Escape) or the page's own doing.
+    bool PageFullscreen() const;
+
+    // Asks the person, in the print dialog modal to the window, how to print the page, then
+    // prints it. A page's own print() opens the same dialog; once the person has cancelled one,
+    // that page's next print() calls are ignored for 2 s, then 4, 8, up to a minute, until the
+    // next navigation.
+    void Print();
 
     std::string LocationURL() const;
     std::string DocumentTitle() const;

@@ -7,6 +7,7 @@
 #include <webkit/webkit.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,24 @@ struct EdgeBrowserEngine {
     guint memoryWatch = 0;
     std::vector<int> webProcesses;
     unsigned memoryTicks = 0;
+
+    // Full screen asked for by the page, and whether the person has to act before it may be
+    // taken again.
+    bool pageFullscreen = false;
+    bool fullscreenNeedsGesture = false;
+
+    // The print dialog shown, if any; the settings last chosen in it; how long a page that
+    // cancelled its print dialog is not listened to, and until when.
+    GtkWidget* printDialog = nullptr;
+    GtkPrintSettings* printSettings = nullptr;
+    GtkPageSetup* pageSetup = nullptr;
+    int printPauseSeconds = 0;
+    gint64 printRefusedUntil = 0;
+
+    // The person's answers to the pages' requests (a site and a kind of request to whether it
+    // was allowed), kept as long as the window, and the questions still open.
+    std::map<std::string, bool> permissions;
+    std::vector<struct PermissionQuestion*> questions;
 };
 
 // Stores a result and reports whether it is a success.
@@ -83,3 +102,12 @@ void WatchLoadProgress(TEdgeBrowser* browser);
 // Records how far the running download is and tells the window (EdgeBrowserProgress.cpp).
 void SetDownloadProgress(TEdgeBrowser* browser, double progress);
 void WatchNewWindowRequests(TEdgeBrowser* browser);
+// A page's full screen (EdgeBrowserFullscreen.cpp).
+void WatchFullscreenRequests(TEdgeBrowser* browser);
+// Printing (EdgeBrowserPrint.cpp).
+void WatchPrintRequests(TEdgeBrowser* browser);
+void ClosePrintDialog(TEdgeBrowser* browser);
+// A page's requests for notifications, location, camera and microphone
+// (EdgeBrowserPermission.cpp).
+void WatchPermissionRequests(TEdgeBrowser* browser);
+void ClosePermissionQuestions(TEdgeBrowser* browser);

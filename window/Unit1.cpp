@@ -8,6 +8,7 @@ TForm1* Form1 = nullptr;
 const char* const StartPage = VELMO_START_PAGE;
 const char* const HomePage = VELMO_HOME_PAGE;
 static const char* const CaptionPrefix = "Velmo? + ";
+static constexpr unsigned FullscreenNoticeSeconds = 3;
 // The mouse's side buttons, as the X server numbers them.
 static constexpr unsigned mbBack = 8, mbForward = 9;
 
@@ -49,8 +50,28 @@ void TForm1::imgPhotoClick(GObject*) {
 void TForm1::imgHTMLClick(GObject*) { EdgeBrowser->Navigate(HomePage); }
 
 // The address box shows how far the page or a download has come, as GNOME's browsers do.
+// Escape stops a load; while nothing loads it belongs to the page, its dialogs and its full
+// screen, which a disabled action lets it reach.
 void TForm1::EdgeBrowserProgressChanged(GObject*) {
     gtk_entry_set_progress_fraction(eAdresse, EdgeBrowser->Progress());
+    gtk_widget_action_set_enabled(GTK_WIDGET(this), "form.stop", EdgeBrowser->IsLoading());
+}
+
+// A page shown on the whole screen hides the bar and says for a while how to leave; leaving
+// brings the bar back.
+void TForm1::EdgeBrowserPageFullscreenChanged(GObject*) {
+    bool fullscreen = EdgeBrowser->PageFullscreen();
+    gtk_widget_set_visible(GTK_WIDGET(pnlBarreAdresse), !fullscreen);
+    gtk_widget_set_visible(GTK_WIDGET(lblFullscreenNotice), fullscreen);
+    g_clear_handle_id(&fullscreenNoticeTimer, g_source_remove);
+    if (fullscreen)
+        fullscreenNoticeTimer = g_timeout_add_once(
+            FullscreenNoticeSeconds * 1000,
+            [](gpointer form) {
+                T_FORM1(form)->fullscreenNoticeTimer = 0;
+                gtk_widget_set_visible(GTK_WIDGET(T_FORM1(form)->lblFullscreenNotice), FALSE);
+            },
+            this);
 }
 
 void TForm1::actFocusAddressExecute(GObject*) {
@@ -68,6 +89,16 @@ void TForm1::actZoomInExecute(GObject*) { SetPosition(tbZoom, Position(tbZoom) +
 void TForm1::actZoomOutExecute(GObject*) { SetPosition(tbZoom, Position(tbZoom) - 1); }
 
 void TForm1::actZoomResetExecute(GObject*) { SetPosition(tbZoom, 10); }
+
+// The window itself on the whole screen, with its bar, and back.
+void TForm1::actFullScreenExecute(GObject*) {
+    if (gtk_window_is_fullscreen(GTK_WINDOW(this)))
+        gtk_window_unfullscreen(GTK_WINDOW(this));
+    else
+        gtk_window_fullscreen(GTK_WINDOW(this));
+}
+
+void TForm1::actPrintExecute(GObject*) { EdgeBrowser->Print(); }
 
 // The mouse's own back and forward buttons, anywhere over the window.
 void TForm1::FormMouseDown(GObject* Sender, unsigned Button, bool& Handled) {
@@ -179,10 +210,12 @@ static void tform1_init(TForm1* self) { LoadFormStyle(GTK_WIDGET(self)); }
 static void tform1_constructed(GObject* object) {
     G_OBJECT_CLASS(tform1_parent_class)->constructed(object);
     gtk_widget_init_template(GTK_WIDGET(object));
+    gtk_widget_action_set_enabled(GTK_WIDGET(object), "form.stop", FALSE);
     g_signal_connect(object, "realize", G_CALLBACK(KeepClientAreaBelowTitleBar), nullptr);
 }
 
 static void tform1_dispose(GObject* object) {
+    g_clear_handle_id(&T_FORM1(object)->fullscreenNoticeTimer, g_source_remove);
     gtk_widget_dispose_template(GTK_WIDGET(object), T_TYPE_FORM1);
     if (Form1 == T_FORM1(object))
         Form1 = nullptr;
@@ -219,6 +252,7 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_CHILD(SaveDialog1);
     BIND_CHILD(imgHTML);
     BIND_CHILD(EdgeBrowser);
+    BIND_CHILD(lblFullscreenNotice);
 
     BIND_EVENT(actGoExecute);
     gtk_widget_class_bind_template_callback_full(widget_class, "eAdresseKeyDown",
@@ -233,6 +267,7 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_EVENT(imgPhotoClick);
     BIND_EVENT(imgHTMLClick);
     BIND_EVENT(EdgeBrowserProgressChanged);
+    BIND_EVENT(EdgeBrowserPageFullscreenChanged);
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseDown",
                                                  G_CALLBACK(MouseDown));
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseWheel",
@@ -251,4 +286,6 @@ static void tform1_class_init(TForm1Class* klass) {
     install("form.zoom-in", Action<&TForm1::actZoomInExecute>);
     install("form.zoom-out", Action<&TForm1::actZoomOutExecute>);
     install("form.zoom-reset", Action<&TForm1::actZoomResetExecute>);
+    install("form.fullscreen", Action<&TForm1::actFullScreenExecute>);
+    install("form.print", Action<&TForm1::actPrintExecute>);
 }

@@ -32,6 +32,10 @@ struct _TForm1 {
     TSaveDialog* SaveDialog1;
     TImage* imgHTML;
     TEdgeBrowser* EdgeBrowser;
+    GtkLabel* lblFullscreenNotice;
+
+    // Owned by the window: the timer that hides the full-screen notice.
+    guint fullscreenNoticeTimer;
 
     static TForm1* Create();
 
@@ -46,6 +50,7 @@ struct _TForm1 {
     void imgPhotoClick(GObject* Sender);
     void imgHTMLClick(GObject* Sender);
     void EdgeBrowserProgressChanged(GObject* Sender);
+    void EdgeBrowserPageFullscreenChanged(GObject* Sender);
 
     // Commands of the keyboard and the mouse, beside those of the pictures and the slider.
     void actFocusAddressExecute(GObject* Sender);
@@ -54,6 +59,8 @@ struct _TForm1 {
     void actZoomInExecute(GObject* Sender);
     void actZoomOutExecute(GObject* Sender);
     void actZoomResetExecute(GObject* Sender);
+    void actFullScreenExecute(GObject* Sender);
+    void actPrintExecute(GObject* Sender);
     void FormMouseDown(GObject* Sender, unsigned Button, bool& Handled);
     void FormMouseWheel(GObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled);
 };

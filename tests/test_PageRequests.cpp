@@ -1,0 +1,365 @@
+#include "tests/support/Files.h"
+#include "tests/support/FormFixture.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a page asks of the person beyond showing itself: its keys, the whole screen, a print,
+// notifications, and its video and sound.
+
+namespace {
+
+// A page whose whole body is one button: a click anywhere in it runs the script given.
+std::string ButtonPage(const std::string& onClick, const std::string& script = "") {
+    return "<style>html,body{margin:0;height:100%}button{width:100%;height:100%}</style>"
+           "<button id=b onclick=\"" +
+           onClick + "\">Go</button><script>" + script + "</script>";
+}
+
+// Asks to show notifications on a click; the answer is kept as a number a test can read, and
+// each answer counted.
+const char* const AskNotifications = "Notification.requestPermission().then(function(r){"
+                                     "answer={granted:1,denied:2,default:3}[r];answers++})";
+
+class PageRequests : public FormFixture {
+  protected:
+    static void SetUpTestSuite() {
+        FormFixture::SetUpTestSuite();
+        server->AddHtml("/keys", "Keys",
+                        "<p>Keys</p><script>escapes=0;addEventListener('keydown',function(e){"
+                        "if(e.key==='Escape')escapes++})</script>");
+        TestServer::Page slow;
+        slow.body = "<!DOCTYPE html><title>Slow</title><p>At last</p>";
+        slow.delayMs = 3000;
+        server->Add("/slow", slow);
+        server->AddHtml("/full", "Full",
+                        ButtonPage("document.documentElement.requestFullscreen()"));
+        // Takes the screen back the moment it has given it up.
+        server->AddHtml("/full-again", "Full again",
+                        ButtonPage("document.documentElement.requestFullscreen()",
+                                   "refusals=0;document.onfullscreenchange=function(){"
+                                   "if(!document.fullscreenElement)document.documentElement"
+                                   ".requestFullscreen().catch(function(){refusals++})}"));
+        server->AddHtml("/print-loop", "Print loop",
+                        "<script>calls=0;setInterval(function(){calls++;print()},100)</script>");
+        server->AddHtml("/ask", "Ask", ButtonPage(AskNotifications, "answer=0;answers=0"));
+        for (const char* name : {"clip.mp4", "clip.webm"}) {
+            TestServer::Page clip;
+            clip.body = Contents(std::string(VELMO_TEST_MEDIA) + "/" + name);
+            clip.contentType = g_str_has_suffix(name, ".mp4") ? "video/mp4" : "video/webm";
+            server->Add(std::string("/") + name, clip);
+            server->AddHtml(std::string("/play-") + name, "Play",
+                            std::string("<video src='/") + name + "' muted autoplay></video>");
+        }
+    }
+
+    void Open(const std::string& path) {
+        ShowAndSettle();
+        size_t before = completions.size();
+        Go(server->Url(path));
+        ASSERT_TRUE(WaitForCompletions(before + 1));
+    }
+
+    // A click into the page, which gives it the keyboard focus as a person's click would.
+    void ClickPage() {
+        input->Click(GTK_WIDGET(form->EdgeBrowser), 200, 200);
+        ASSERT_TRUE(RunUntil([&] {
+            GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(form));
+            return focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(form->EdgeBrowser));
+        }));
+    }
+
+    bool BarShown() const { return gtk_widget_is_visible(GTK_WIDGET(form->pnlBarreAdresse)); }
+    bool Fullscreen() const { return gtk_window_is_fullscreen(GTK_WINDOW(form)); }
+
+    // The height of the monitor the window is on, in the page's pixels at 100 %.
+    int MonitorHeight() const {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(form));
+        GdkMonitor* monitor =
+            gdk_display_get_monitor_at_surface(gtk_widget_get_display(GTK_WIDGET(form)), surface);
+        GdkRectangle geometry{};
+        gdk_monitor_get_geometry(monitor, &geometry);
+        return geometry.height;
+    }
+
+    // The shown label with the given text anywhere in the widget, or null.
+    static GtkWidget* FindLabel(GtkWidget* widget, const std::string& text) {
+        if (GTK_IS_LABEL(widget) && gtk_widget_is_visible(widget) &&
+            text == gtk_label_get_text(GTK_LABEL(widget)))
+            return widget;
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+             child = gtk_widget_get_next_sibling(child))
+            if (GtkWidget* found = FindLabel(child, text))
+                return found;
+        return nullptr;
+    }
+
+    // Every text the widget's labels show, one after another.
+    static std::string Texts(GtkWidget* widget) {
+        std::string texts = GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget)) : "";
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+             child = gtk_widget_get_next_sibling(child))
+            texts += " " + Texts(child);
+        return texts;
+    }
+
+    // The button with the given label in the widget, or null.
+    static GtkWidget* FindButton(GtkWidget* widget, const std::string& label) {
+        if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) &&
+            label == gtk_button_get_label(GTK_BUTTON(widget)))
+            return widget;
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+             child = gtk_widget_get_next_sibling(child))
+            if (GtkWidget* found = FindButton(child, label))
+                return found;
+        return nullptr;
+    }
+
+    // A shown window of this process other than the main window: a dialog.
+    GtkWindow* ShownDialog() const {
+        GListModel* windows = gtk_window_get_toplevels();
+        GtkWindow* found = nullptr;
+        for (guint i = 0; i < g_list_model_get_n_items(windows) && !found; ++i) {
+            auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
+            if (window != GTK_WINDOW(form) && gtk_widget_get_mapped(GTK_WIDGET(window)))
+                found = window;
+            g_object_unref(window);
+        }
+        return found;
+    }
+
+    GtkWindow* WaitForDialog(double seconds = 15) {
+        GtkWindow* dialog = nullptr;
+        RunUntil([&] { return (dialog = ShownDialog()) != nullptr; }, seconds);
+        return dialog;
+    }
+
+    // Dismisses the dialog as a person does with the keyboard, and waits for it to go.
+    void Dismiss(GtkWindow* dialog) {
+        input->Focus(dialog);
+        input->Key("Escape");
+        ASSERT_TRUE(RunUntil([&] { return ShownDialog() == nullptr; }, 10)) << "still shown";
+    }
+};
+
+// --- Escape -------------------------------------------------------------------------------
+
+enum class EscapeCase { PageKeyAfterLoad, StopsALoad, LeavesFullscreen };
+
+class Escape : public PageRequests, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(Escape, StopsOnlyALoadAndOtherwiseGoesToThePage) {
+    switch (GetParam()) {
+    case EscapeCase::PageKeyAfterLoad:
+        Open("/keys");
+        ClickPage();
+        input->Key("Escape");
+        EXPECT_TRUE(RunUntil([&] { return Evaluate("escapes") == 1; }, 5))
+            << "the page never saw Escape";
+        break;
+    case EscapeCase::StopsALoad:
+        Open("/keys");
+        ClickPage();
+        form->EdgeBrowser->Navigate(server->Url("/slow"));
+        ASSERT_TRUE(RunUntil([&] { return server->RequestCount("/slow") == 1; }));
+        input->Key("Escape");
+        // The page answers after three seconds; stopped, it never shows.
+        RunFor(4.0);
+        EXPECT_EQ(Caption(), "Velmo? + Keys");
+        EXPECT_EQ(Evaluate("escapes"), 0) << "Escape stopped the load and went no further";
+        break;
+    case EscapeCase::LeavesFullscreen:
+        Open("/full");
+        ClickPage();
+        ASSERT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10));
+        input->Key("Escape");
+        EXPECT_TRUE(RunUntil([&] { return !Fullscreen() && BarShown(); }, 10));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Escape,
+                         ::testing::Values(EscapeCase::PageKeyAfterLoad, EscapeCase::StopsALoad,
+                                           EscapeCase::LeavesFullscreen),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case EscapeCase::PageKeyAfterLoad:
+                                 return "PageKeyAfterLoad";
+                             case EscapeCase::StopsALoad:
+                                 return "StopsALoad";
+                             default:
+                                 return "LeavesFullscreen";
+                             }
+                         });
+
+// --- Full screen ----------------------------------------------------------------------------
+
+TEST_F(PageRequests, APageOnTheWholeScreenHidesTheBarUntilEscapeBringsTheWindowBack) {
+    Open("/full");
+    ASSERT_TRUE(RunUntil([&] { return gtk_window_is_maximized(GTK_WINDOW(form)); }, 10));
+    ClickPage();
+    ASSERT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10))
+        << "full screen " << Fullscreen() << ", bar " << BarShown();
+    int height = MonitorHeight();
+    EXPECT_TRUE(RunUntil([&] { return Evaluate("innerHeight") == height; }, 10))
+        << Evaluate("innerHeight") << " against the monitor's " << height;
+    EXPECT_NE(FindLabel(GTK_WIDGET(form), "Press Esc to leave full screen"), nullptr);
+    // The notice goes by itself after a few seconds.
+    EXPECT_TRUE(RunUntil(
+        [&] { return !FindLabel(GTK_WIDGET(form), "Press Esc to leave full screen"); }, 6));
+
+    gint64 pressed = g_get_monotonic_time();
+    input->Key("Escape");
+    ASSERT_TRUE(RunUntil([&] { return BarShown() && !Fullscreen(); }, 10));
+    double seconds = (g_get_monotonic_time() - pressed) / 1e6;
+    EXPECT_TRUE(RunUntil([&] { return gtk_window_is_maximized(GTK_WINDOW(form)); }, 10));
+    EXPECT_TRUE(RunUntil([&] { return Evaluate("innerHeight") < height; }, 10));
+    printf("from Escape to the bar back: %.3f s\n", seconds);
+}
+
+TEST_F(PageRequests, APageThatAsksAgainAtOnceStaysOutUntilTheNextClick) {
+    Open("/full-again");
+    ClickPage();
+    ASSERT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10));
+    input->Key("Escape");
+    ASSERT_TRUE(RunUntil([&] { return Evaluate("refusals") == 1; }, 10))
+        << "the page's new request was never refused";
+    RunFor(1.0);
+    EXPECT_FALSE(Fullscreen());
+    EXPECT_TRUE(BarShown());
+    // A click of the person lets it in again.
+    ClickPage();
+    EXPECT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10));
+}
+
+TEST_F(PageRequests, F11PutsTheWindowOnTheWholeScreenWithItsBarAndBack) {
+    Open("/keys");
+    ASSERT_TRUE(RunUntil([&] { return gtk_window_is_maximized(GTK_WINDOW(form)); }, 10));
+    for (bool inPage : {true, false}) {
+        if (inPage)
+            ClickPage();
+        else
+            input->Click(GTK_WIDGET(form->eAdresse));
+        input->Key("F11");
+        EXPECT_TRUE(RunUntil([&] { return Fullscreen(); }, 10)) << "in page " << inPage;
+        EXPECT_TRUE(BarShown());
+        input->Key("F11");
+        EXPECT_TRUE(RunUntil(
+            [&] { return !Fullscreen() && gtk_window_is_maximized(GTK_WINDOW(form)); }, 10))
+            << "in page " << inPage;
+        EXPECT_TRUE(BarShown());
+    }
+}
+
+// --- Print ----------------------------------------------------------------------------------
+
+TEST_F(PageRequests, CtrlPOpensAPrintDialogModalToTheWindow) {
+    Open("/keys");
+    ClickPage();
+    input->Key("p", {"Control_L"});
+    GtkWindow* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr) << "no print dialog";
+    EXPECT_EQ(gtk_window_get_transient_for(dialog), GTK_WINDOW(form));
+    EXPECT_TRUE(gtk_window_get_modal(dialog));
+    EXPECT_NE(FindButton(GTK_WIDGET(dialog), "_Print"), nullptr) << Texts(GTK_WIDGET(dialog));
+    Dismiss(dialog);
+}
+
+// Each cancel doubles the time the page is not listened to: 2 s, then 4 s.
+TEST_F(PageRequests, APagePrintingInALoopIsIgnoredForLongerAfterEachCancel) {
+    Open("/print-loop");
+    for (double pause : {2.0, 4.0}) {
+        GtkWindow* dialog = WaitForDialog();
+        ASSERT_NE(dialog, nullptr) << "no print dialog";
+        Dismiss(dialog);
+        gint64 cancelled = g_get_monotonic_time();
+        double calls = Evaluate("calls");
+        EXPECT_FALSE(WaitForDialog(pause - 0.3)) << "shown again within " << pause << " s";
+        EXPECT_GT(Evaluate("calls"), calls + 5) << "the page's script goes on";
+        ASSERT_NE(WaitForDialog(pause + 5), nullptr) << "never shown again";
+        double seconds = (g_get_monotonic_time() - cancelled) / 1e6;
+        EXPECT_GE(seconds, pause - 0.3);
+    }
+    // A navigation forgets the pauses: the page's dialog is back at once.
+    Dismiss(ShownDialog());
+    form->EdgeBrowser->Refresh();
+    EXPECT_NE(WaitForDialog(1.5), nullptr);
+    Dismiss(ShownDialog());
+}
+
+// --- Permissions ----------------------------------------------------------------------------
+
+TEST_F(PageRequests, NotificationsAreAskedOncePerSiteWithItsName) {
+    struct Step {
+        const char* host;
+        const char* button; // null: no question expected
+        double answer;      // 1 granted, 2 denied
+    } steps[] = {
+        {"127.0.0.1", "Allow", 1},
+        {"127.0.0.1", nullptr, 1},
+        {"localhost", "Deny", 2},
+        {"localhost", nullptr, 2},
+    };
+    ShowAndSettle();
+    for (const Step& step : steps) {
+        std::string address = server->Url("/ask");
+        std::string site = address.substr(0, address.find("/ask"));
+        site.replace(site.find("127.0.0.1"), 9, step.host);
+        size_t before = completions.size();
+        Go(site + "/ask");
+        ASSERT_TRUE(WaitForCompletions(before + 1));
+        ClickPage();
+        if (step.button) {
+            GtkWindow* dialog = WaitForDialog();
+            ASSERT_NE(dialog, nullptr) << "not asked on " << site;
+            std::string text = Texts(GTK_WIDGET(dialog));
+            EXPECT_NE(text.find(site), std::string::npos) << text;
+            EXPECT_NE(text.find("notifications"), std::string::npos) << text;
+            EXPECT_EQ(gtk_window_get_transient_for(dialog), GTK_WINDOW(form));
+            EXPECT_TRUE(gtk_window_get_modal(dialog));
+            GtkWidget* button = FindButton(GTK_WIDGET(dialog), step.button);
+            ASSERT_NE(button, nullptr) << text;
+            input->Click(button);
+        }
+        EXPECT_TRUE(RunUntil([&] { return Evaluate("answers") == 1; }, 10)) << site;
+        EXPECT_EQ(Evaluate("answer"), step.answer) << site;
+        EXPECT_EQ(ShownDialog(), nullptr) << site;
+    }
+}
+
+TEST_F(PageRequests, ClosingTheQuestionDenies) {
+    Open("/ask");
+    ClickPage();
+    GtkWindow* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr) << "not asked";
+    Dismiss(dialog);
+    EXPECT_TRUE(RunUntil([&] { return Evaluate("answers") == 1; }, 10));
+    EXPECT_EQ(Evaluate("answer"), 2);
+}
+
+// --- Video and audio ------------------------------------------------------------------------
+
+class Media : public PageRequests, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Media, PlaysWithItsTimeRising) {
+    Open(std::string("/play-") + GetParam());
+    const char* time = "document.querySelector('video').currentTime";
+    EXPECT_TRUE(RunUntil([&] { return Evaluate(time) > 0.5; }, 20))
+        << "it never played; error "
+        << Evaluate("(document.querySelector('video').error||{code:0}).code");
+    double first = Evaluate(time);
+    EXPECT_TRUE(RunUntil([&] { return Evaluate(time) > first + 0.5; }, 10));
+    EXPECT_EQ(Evaluate("document.querySelector('video').videoWidth"), 160);
+    EXPECT_EQ(Evaluate("document.querySelector('video').audioTracks.length"), 1)
+        << "no sound track";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, Media, ::testing::Values("clip.mp4", "clip.webm"),
+                         [](const auto& info) {
+                             return std::string(info.param) == "clip.mp4" ? "H264AndAac"
+                                                                          : "Vp9AndOpus";
+                         });
+
+} // namespace
