@@ -83,9 +83,9 @@ struct _TEdgeBrowser {
     // Whether a top-level load is in progress.
     bool IsLoading() const;
 
-    // Whether the page shows one of its elements on the whole screen. A page may take the screen
-    // only after a click or key of the person since it last gave it back; leaving it is the
-    // person's (Escape) or the page's own doing.
+    // Whether the page shows one of its elements on the whole screen. The page takes it only in
+    // answer to a click or key of the person; leaving it is the person's (Escape) or the page's
+    // own doing.
     bool PageFullscreen() const;
 
     // Asks the person, in the print dialog modal to the window, how to print the page, then

@@ -49,10 +49,8 @@ struct EdgeBrowserEngine {
     std::vector<int> webProcesses;
     unsigned memoryTicks = 0;
 
-    // Full screen asked for by the page, and whether the person has to act before it may be
-    // taken again.
+    // Whether the page shows one of its elements on the whole screen.
     bool pageFullscreen = false;
-    bool fullscreenNeedsGesture = false;
 
     // The print dialog shown, if any; the settings last chosen in it; how long a page that
     // cancelled its print dialog is not listened to, and until when.

@@ -321,6 +321,8 @@ TEST_F(PageRequests, NotificationsAreAskedOncePerSiteWithItsName) {
             EXPECT_TRUE(gtk_window_get_modal(dialog));
             GtkWidget* button = FindButton(GTK_WIDGET(dialog), step.button);
             ASSERT_NE(button, nullptr) << text;
+            // The window manager has placed the dialog once it holds the focus.
+            input->Focus(dialog);
             input->Click(button);
         }
         EXPECT_TRUE(RunUntil([&] { return Evaluate("answers") == 1; }, 10)) << site;
