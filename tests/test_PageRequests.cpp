@@ -1,8 +1,11 @@
 #include "tests/support/Files.h"
 #include "tests/support/FormFixture.h"
 
+#include <webkit/webkit.h>
+
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,8 @@ class PageRequests : public FormFixture {
 // --- Escape -------------------------------------------------------------------------------
 
 enum class EscapeCase { PageKeyAfterLoad, StopsALoad, LeavesFullscreen };
+
+void PrintTo(EscapeCase c, std::ostream* out) { *out << int(c); }
 
 class Escape : public PageRequests, public ::testing::WithParamInterface<EscapeCase> {};
 
@@ -340,6 +345,59 @@ TEST_F(PageRequests, ClosingTheQuestionDenies) {
     EXPECT_TRUE(RunUntil([&] { return Evaluate("answers") == 1; }, 10));
     EXPECT_EQ(Evaluate("answer"), 2);
 }
+
+// The other kinds, each asked with its own words: the camera and the microphone are the
+// engine's stand-in devices here, for the machine has none.
+struct RequestCase {
+    const char* name;
+    const char* request; // a promise of the page's request
+    const char* words;
+    const char* button;
+    double answer; // 1 allowed, 2 denied
+};
+
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+
+class OtherRequests : public PageRequests, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(OtherRequests, AreAskedWithTheirOwnWords) {
+    const RequestCase& c = GetParam();
+    server->AddHtml("/request", "Request",
+                    ButtonPage(std::string(c.request) +
+                                   ".then(function(){answer=1},function(e){"
+                                   "answer=e.name==='NotAllowedError'||e.code===1?2:3})",
+                               "answer=0"));
+    Open("/request");
+    webkit_settings_set_enable_mock_capture_devices(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(PageView())), TRUE);
+    ClickPage();
+    GtkWindow* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr) << "not asked";
+    std::string text = Texts(GTK_WIDGET(dialog));
+    std::string site = server->Url("");
+    EXPECT_NE(text.find(site + " wants to " + c.words + "."), std::string::npos) << text;
+    GtkWidget* button = FindButton(GTK_WIDGET(dialog), c.button);
+    ASSERT_NE(button, nullptr) << text;
+    input->Focus(dialog);
+    input->Click(button);
+    EXPECT_TRUE(RunUntil([&] { return Evaluate("answer") != 0; }, 10));
+    EXPECT_EQ(Evaluate("answer"), c.answer);
+}
+
+const char* const Location =
+    "new Promise(function(y,n){navigator.geolocation.getCurrentPosition(y,n)})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OtherRequests,
+    ::testing::Values(RequestCase{"Camera", "navigator.mediaDevices.getUserMedia({video:true})",
+                                  "use your camera", "Allow", 1},
+                      RequestCase{"Microphone", "navigator.mediaDevices.getUserMedia({audio:true})",
+                                  "use your microphone", "Deny", 2},
+                      RequestCase{"CameraAndMicrophone",
+                                  "navigator.mediaDevices.getUserMedia({video:true,audio:true})",
+                                  "use your camera and microphone", "Allow", 1},
+                      RequestCase{"Location", Location, "know your location", "Deny", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Video and audio ------------------------------------------------------------------------
 
