@@ -3,10 +3,13 @@
 
 #include <webkit/webkit.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // What a page asks of the person beyond showing itself: its keys, the whole screen, a print,
@@ -25,6 +28,125 @@ std::string ButtonPage(const std::string& onClick, const std::string& script = "
 // each answer counted.
 const char* const AskNotifications = "Notification.requestPermission().then(function(r){"
                                      "answer={granted:1,denied:2,default:3}[r];answers++})";
+
+// The desktop's notification service, on the session bus as a desktop offers it. It answers in
+// a thread of its own, so that the window's thread may wait for its answers.
+class NotificationService {
+  public:
+    NotificationService() {
+        thread_ = std::thread([this] { Run(); });
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return started_; });
+    }
+
+    ~NotificationService() {
+        g_main_context_invoke(
+            context_,
+            +[](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_);
+        thread_.join();
+    }
+
+    bool Owned() const { return owned_; }
+
+    std::vector<std::string> Summaries() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return summaries_;
+    }
+
+  private:
+    void Run() {
+        context_ = g_main_context_new();
+        g_main_context_push_thread_default(context_);
+        loop_ = g_main_loop_new(context_, FALSE);
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        GDBusConnection* own =
+            bus ? g_dbus_connection_new_for_address_sync(
+                      g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+                      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                      nullptr, nullptr, nullptr)
+                : nullptr;
+        g_clear_object(&bus);
+        static const GDBusInterfaceVTable table = {
+            +[](GDBusConnection*, const char*, const char*, const char*, const char* method,
+                GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+                auto* self = static_cast<NotificationService*>(data);
+                if (g_str_equal(method, "Notify")) {
+                    const char* summary = nullptr;
+                    g_variant_get_child(parameters, 3, "&s", &summary);
+                    {
+                        std::lock_guard<std::mutex> lock(self->mutex_);
+                        self->summaries_.push_back(summary);
+                    }
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
+                } else if (g_str_equal(method, "GetCapabilities")) {
+                    const char* none[] = {nullptr};
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", none));
+                } else if (g_str_equal(method, "GetServerInformation")) {
+                    g_dbus_method_invocation_return_value(
+                        invocation, g_variant_new("(ssss)", "test", "velmo", "1", "1.2"));
+                } else {
+                    g_dbus_method_invocation_return_value(invocation, nullptr);
+                }
+            },
+            nullptr,
+            nullptr,
+            {}};
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+            "<node><interface name='org.freedesktop.Notifications'>"
+            "<method name='Notify'><arg type='s' direction='in'/><arg type='u' direction='in'/>"
+            "<arg type='s' direction='in'/><arg type='s' direction='in'/>"
+            "<arg type='s' direction='in'/><arg type='as' direction='in'/>"
+            "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/>"
+            "<arg type='u' direction='out'/></method>"
+            "<method name='GetCapabilities'><arg type='as' direction='out'/></method>"
+            "<method name='GetServerInformation'><arg type='s' direction='out'/>"
+            "<arg type='s' direction='out'/><arg type='s' direction='out'/>"
+            "<arg type='s' direction='out'/></method>"
+            "<method name='CloseNotification'><arg type='u' direction='in'/></method>"
+            "</interface></node>",
+            nullptr);
+        if (own) {
+            g_dbus_connection_register_object(own, "/org/freedesktop/Notifications",
+                                              node->interfaces[0], &table, this, nullptr, nullptr);
+            GVariant* reply = g_dbus_connection_call_sync(
+                own, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
+                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+            guint32 result = 0;
+            if (reply)
+                g_variant_get(reply, "(u)", &result);
+            owned_ = result == 1; // the primary owner
+            g_clear_pointer(&reply, g_variant_unref);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            started_ = true;
+        }
+        ready_.notify_all();
+        g_main_loop_run(loop_);
+        g_dbus_node_info_unref(node);
+        if (own)
+            g_dbus_connection_close_sync(own, nullptr, nullptr);
+        g_clear_object(&own);
+        g_main_loop_unref(loop_);
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    bool started_ = false;
+    bool owned_ = false;
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    std::vector<std::string> summaries_;
+};
 
 class PageRequests : public FormFixture {
   protected:
@@ -334,6 +456,25 @@ TEST_F(PageRequests, NotificationsAreAskedOncePerSiteWithItsName) {
         EXPECT_EQ(Evaluate("answer"), step.answer) << site;
         EXPECT_EQ(ShownDialog(), nullptr) << site;
     }
+}
+
+TEST_F(PageRequests, AnAllowedNotificationReachesTheDesktop) {
+    NotificationService desktop;
+    ASSERT_TRUE(desktop.Owned()) << "another notification service holds the session bus";
+    server->AddHtml("/notify", "Notify",
+                    ButtonPage("Notification.requestPermission().then(function(){"
+                               "new Notification('Hello from the page',{body:'A body'})})"));
+    Open("/notify");
+    ClickPage();
+    GtkWindow* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr) << "not asked";
+    GtkWidget* allow = FindButton(GTK_WIDGET(dialog), "Allow");
+    ASSERT_NE(allow, nullptr);
+    input->Focus(dialog);
+    input->Click(allow);
+    EXPECT_TRUE(RunUntil(
+        [&] { return desktop.Summaries() == std::vector<std::string>{"Hello from the page"}; }, 10))
+        << desktop.Summaries().size() << " notifications";
 }
 
 TEST_F(PageRequests, ClosingTheQuestionDenies) {
