@@ -1,6 +1,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/FormFixture.h"
 
+#include <gtk/gtkunixprint.h>
 #include <webkit/webkit.h>
 
 #include <condition_variable>
@@ -392,6 +393,47 @@ TEST_F(PageRequests, CtrlPOpensAPrintDialogModalToTheWindow) {
     EXPECT_TRUE(gtk_window_get_modal(dialog));
     EXPECT_NE(FindButton(GTK_WIDGET(dialog), "_Print"), nullptr) << Texts(GTK_WIDGET(dialog));
     Dismiss(dialog);
+}
+
+// What the person chooses in the dialog is what is printed: here a PDF file.
+TEST_F(PageRequests, ThePrintDialogsChoicePrintsThePage) {
+    server->AddHtml("/words", "Words", "<p>Printed words</p>");
+    Open("/words");
+    ClickPage();
+    input->Key("p", {"Control_L"});
+    GtkWindow* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr) << "no print dialog";
+    TempFolder folder;
+    std::string file = folder.Path() + "/page.pdf";
+    // The choices a person makes in the dialog's printer list and file box.
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dialog), settings);
+    g_object_unref(settings);
+    ASSERT_TRUE(RunUntil([&] {
+        GtkPrinter* printer =
+            gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));
+        return printer && g_str_equal(gtk_printer_get_name(printer), "Print to File");
+    })) << "the printer was never chosen";
+    GtkWidget* print = FindButton(GTK_WIDGET(dialog), "_Print");
+    ASSERT_NE(print, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_is_sensitive(print); }));
+    input->Focus(dialog);
+    input->Click(print);
+    ASSERT_TRUE(RunUntil([&] { return ShownDialog() == nullptr; }, 10));
+    std::string data;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            data = Contents(file);
+            return data.size() > 8 && data.find("%%EOF") != std::string::npos;
+        },
+        20))
+        << "no whole PDF file";
+    EXPECT_EQ(data.substr(0, 5), "%PDF-");
 }
 
 // Each cancel doubles the time the page is not listened to: 2 s, then 4 s.
