@@ -102,6 +102,9 @@ void SetDownloadProgress(TEdgeBrowser* browser, double progress);
 void WatchNewWindowRequests(TEdgeBrowser* browser);
 // A page's full screen (EdgeBrowserFullscreen.cpp).
 void WatchFullscreenRequests(TEdgeBrowser* browser);
+// Makes a dialog modal to the browser's window and closed with it; the window can still be
+// closed while the dialog shows (EdgeBrowserPrint.cpp).
+void MakeModalToWindow(TEdgeBrowser* browser, GtkWindow* dialog);
 // Printing (EdgeBrowserPrint.cpp).
 void WatchPrintRequests(TEdgeBrowser* browser);
 void ClosePrintDialog(TEdgeBrowser* browser);

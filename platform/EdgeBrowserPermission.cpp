@@ -81,10 +81,10 @@ void OnQuestionDestroyed(GtkWidget*, PermissionQuestion* question) {
     delete question;
 }
 
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS // GtkMessageDialog is the message box GTK 4.8 has
+// GtkMessageDialog is the message box GTK 4.8 has; its successor arrives in 4.10.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
-    void
-    OnQuestionAnswered(GtkDialog* dialog, int response, PermissionQuestion* question) {
+void OnQuestionAnswered(GtkDialog* dialog, int response, PermissionQuestion* question) {
     bool allowed = response == GTK_RESPONSE_ACCEPT;
     if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT)
         question->browser->engine->permissions[question->key] = allowed;
@@ -94,10 +94,10 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS // GtkMessageDialog is the message box GTK 4.8 
 
 void Ask(TEdgeBrowser* self, const std::string& site, const std::string& kind,
          const std::string& key, WebKitPermissionRequest* request) {
-    auto* window = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(self)));
-    GtkWidget* dialog = gtk_message_dialog_new(
-        window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s wants to %s.", site.c_str(), kind.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                               "%s wants to %s.", site.c_str(), kind.c_str());
+    MakeModalToWindow(self, GTK_WINDOW(dialog));
     gtk_window_set_title(GTK_WINDOW(dialog), Application->Title().c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Deny", GTK_RESPONSE_REJECT, "Allow",
                            GTK_RESPONSE_ACCEPT, nullptr);

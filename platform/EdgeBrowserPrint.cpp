@@ -62,15 +62,11 @@ void OnPrintDialogDestroyed(GtkWidget*, PrintRequest* request) {
     delete request;
 }
 
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS // GtkDialog's response signal, as GTK 4.8 has it
-
-    void
-    ShowPrintDialog(TEdgeBrowser* self, WebKitPrintOperation* operation, bool fromPage) {
+void ShowPrintDialog(TEdgeBrowser* self, WebKitPrintOperation* operation, bool fromPage) {
     EdgeBrowserEngine* engine = self->engine;
     if (engine->printDialog)
         return; // one dialog at a time: the person answers the one shown
-    auto* window = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(self)));
-    GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, window);
+    GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, nullptr);
     auto* printDialog = GTK_PRINT_UNIX_DIALOG(dialog);
     gtk_print_unix_dialog_set_manual_capabilities(
         printDialog,
@@ -83,14 +79,7 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS // GtkDialog's response signal, as GTK 4.8 has 
         gtk_print_unix_dialog_set_settings(printDialog, engine->printSettings);
     if (engine->pageSetup)
         gtk_print_unix_dialog_set_page_setup(printDialog, engine->pageSetup);
-    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-    // GTK ignores the close of a window beneath a modal dialog of the same window group; in a
-    // group of its own the dialog stays modal to the window and closing the window still ends
-    // the program.
-    GtkWindowGroup* group = gtk_window_group_new();
-    gtk_window_group_add_window(group, GTK_WINDOW(dialog));
-    g_object_unref(group);
+    MakeModalToWindow(self, GTK_WINDOW(dialog));
     auto* request = new PrintRequest{T_EDGE_BROWSER(g_object_ref(self)),
                                      WEBKIT_PRINT_OPERATION(g_object_ref(operation)), fromPage};
     g_signal_connect(dialog, "response", G_CALLBACK(OnPrintResponse), request);
@@ -98,8 +87,6 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS // GtkDialog's response signal, as GTK 4.8 has 
     engine->printDialog = dialog;
     gtk_window_present(GTK_WINDOW(dialog));
 }
-
-G_GNUC_END_IGNORE_DEPRECATIONS
 
 // The page's print(): answered here, so the engine opens no dialog of its own.
 gboolean OnPagePrint(WebKitWebView*, WebKitPrintOperation* operation, TEdgeBrowser* self) {
@@ -116,6 +103,18 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TEdgeBrowser* self) {
 }
 
 } // namespace
+
+void MakeModalToWindow(TEdgeBrowser* self, GtkWindow* dialog) {
+    gtk_window_set_transient_for(dialog, GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(self))));
+    gtk_window_set_modal(dialog, TRUE);
+    gtk_window_set_destroy_with_parent(dialog, TRUE);
+    // GTK ignores the close of a window beneath a modal dialog of the same window group; in a
+    // group of its own the dialog stays modal to the window, and closing the window, whatever
+    // the page asked, still closes it and ends the program.
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, dialog);
+    g_object_unref(group);
+}
 
 void WatchPrintRequests(TEdgeBrowser* self) {
     g_signal_connect(self->engine->view, "print", G_CALLBACK(OnPagePrint), self);

@@ -197,6 +197,18 @@ class PageRequests : public FormFixture {
         }));
     }
 
+    // Leaves a page's full screen and lets the engine finish with it. The engine (2.50) now and
+    // then crashes when its view is destroyed during its full-screen transitions or within about
+    // a second after leaving; no signal tells when it is done, so the test waits that long
+    // before the window is closed.
+    void LeaveFullscreenAndSettle() {
+        if (!BarShown()) {
+            input->Key("Escape");
+            ASSERT_TRUE(RunUntil([&] { return BarShown() && !Fullscreen(); }, 10));
+        }
+        RunFor(1.5);
+    }
+
     bool BarShown() const { return gtk_widget_is_visible(GTK_WIDGET(form->pnlBarreAdresse)); }
     bool Fullscreen() const { return gtk_window_is_fullscreen(GTK_WINDOW(form)); }
 
@@ -304,6 +316,7 @@ TEST_P(Escape, StopsOnlyALoadAndOtherwiseGoesToThePage) {
         ASSERT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10));
         input->Key("Escape");
         EXPECT_TRUE(RunUntil([&] { return !Fullscreen() && BarShown(); }, 10));
+        LeaveFullscreenAndSettle();
         break;
     }
 }
@@ -345,6 +358,7 @@ TEST_F(PageRequests, APageOnTheWholeScreenHidesTheBarUntilEscapeBringsTheWindowB
     EXPECT_TRUE(RunUntil([&] { return gtk_window_is_maximized(GTK_WINDOW(form)); }, 10));
     EXPECT_TRUE(RunUntil([&] { return Evaluate("innerHeight") < height; }, 10));
     printf("from Escape to the bar back: %.3f s\n", seconds);
+    LeaveFullscreenAndSettle();
 }
 
 TEST_F(PageRequests, APageThatAsksAgainAtOnceStaysOutUntilTheNextClick) {
@@ -360,6 +374,7 @@ TEST_F(PageRequests, APageThatAsksAgainAtOnceStaysOutUntilTheNextClick) {
     // A click of the person lets it in again.
     ClickPage();
     EXPECT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10));
+    LeaveFullscreenAndSettle();
 }
 
 TEST_F(PageRequests, F11PutsTheWindowOnTheWholeScreenWithItsBarAndBack) {
