@@ -34,8 +34,9 @@ void OnPrintResponse(GtkDialog* dialog, int response, PrintRequest* request) {
     EdgeBrowserEngine* engine = request->browser->engine;
     GtkPrintUnixDialog* printDialog = GTK_PRINT_UNIX_DIALOG(dialog);
     if (response == GTK_RESPONSE_OK) {
-        g_set_object(&engine->printSettings, gtk_print_unix_dialog_get_settings(printDialog));
-        g_object_unref(engine->printSettings); // get_settings gives a new reference
+        GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(printDialog);
+        g_set_object(&engine->printSettings, settings);
+        g_object_unref(settings);
         g_set_object(&engine->pageSetup, gtk_print_unix_dialog_get_page_setup(printDialog));
         if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(printDialog))
             gtk_print_settings_set_printer(engine->printSettings, gtk_printer_get_name(printer));
