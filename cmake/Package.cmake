@@ -17,5 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMO_HOME_PAGE}")
 # libwebkitgtk-6.0-4, ...); the icons go into a theme another package owns.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme")
+# Web media: H.264 and AAC (libav), WebM and the usual containers (good), and what the engine's
+# players use beside them (bad, gl).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gstreamer1.0-libav, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-gl")
 
 include(CPack)

@@ -21,6 +21,7 @@ enum {
     SIGNAL_DOCUMENT_TITLE_CHANGED,
     SIGNAL_FIND_CHANGED,
     SIGNAL_FIND_ENDED,
+    SIGNAL_PAGE_FULLSCREEN_CHANGED,
     N_SIGNALS
 };
 static guint signals[N_SIGNALS];
@@ -280,6 +281,9 @@ gboolean CreateEngine(gpointer data) {
         WatchDownloads(self);
         WatchWebProcess(self);
         WatchMemory(self);
+        WatchFullscreenRequests(self);
+        WatchPrintRequests(self);
+        WatchPermissionRequests(self);
         engine->state = TBrowserState::Created;
         if (engine->hasRemembered) {
             engine->hasRemembered = false;
@@ -378,11 +382,6 @@ void _TEdgeBrowser::SetFocus() {
         gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
-bool _TEdgeBrowser::IsLoading() const {
-    WebKitWebView* view = CreatedView(this);
-    return view && webkit_web_view_is_loading(view);
-}
-
 std::string _TEdgeBrowser::LocationURL() const {
     WebKitWebView* view = CreatedView(this);
     const char* uri = !view                ? nullptr
@@ -425,6 +424,8 @@ static void t_edge_browser_dispose(GObject* object) {
     g_clear_handle_id(&self->engine->replacedTitleWait, g_source_remove);
     g_clear_handle_id(&self->engine->uriCheck, g_source_remove);
     ForgetScriptDialog(self);
+    ClosePrintDialog(self);
+    ClosePermissionQuestions(self);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);
         g_signal_handlers_disconnect_by_data(
@@ -469,4 +470,7 @@ static void t_edge_browser_class_init(TEdgeBrowserClass* klass) {
     signals[SIGNAL_FIND_ENDED] =
         g_signal_new("find-ended", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
                      nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_PAGE_FULLSCREEN_CHANGED] =
+        g_signal_new("page-fullscreen-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
+                     nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
 }

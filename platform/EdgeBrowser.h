@@ -21,6 +21,8 @@
 // Signal "document-title-changed": raised whenever DocumentTitle changes.
 // Signal "find-changed": raised when FindMatchCount or FindMatchIndex may have changed.
 // Signal "find-ended": raised when a search ends because another document was loaded.
+// Signal "page-fullscreen-changed": raised when the page has taken the whole screen or given it
+// back; PageFullscreen tells which.
 G_BEGIN_DECLS
 #define T_TYPE_EDGE_BROWSER (t_edge_browser_get_type())
 G_DECLARE_FINAL_TYPE(TEdgeBrowser, t_edge_browser, T, EDGE_BROWSER, GtkWidget)
@@ -85,12 +87,22 @@ struct _TEdgeBrowser {
     // How far the top-level load has come, from above 0 to 1, from its start until it completes
     // or fails; while no page loads, how far the running download is; 0 while neither runs.
     double Progress() const;
+    // Whether a top-level load is in progress.
+    bool IsLoading() const;
+
+    // Whether the page shows one of its elements on the whole screen. The page takes it only in
+    // answer to a click or key of the person; leaving it is the person's (Escape) or the page's
+    // own doing.
+    bool PageFullscreen() const;
+
+    // Asks the person, in the print dialog modal to the window, how to print the page, then
+    // prints it. A page's own print() opens the same dialog; once the person has cancelled one,
+    // that page's next print() calls are ignored for 2 s, then 4, 8, up to a minute, until the
+    // next navigation.
+    void Print();
 
     // Gives the keyboard focus to the page.
     void SetFocus();
-
-    // Whether a top-level load is in progress.
-    bool IsLoading() const;
 
     // While "navigation-completed" is raised, both name the document that completed, even when
     // the page has begun another navigation meanwhile.

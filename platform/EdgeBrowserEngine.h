@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,22 @@ struct EdgeBrowserEngine {
     guint memoryWatch = 0;
     std::vector<int> webProcesses;
     unsigned memoryTicks = 0;
+
+    // Whether the page shows one of its elements on the whole screen.
+    bool pageFullscreen = false;
+
+    // The print dialog shown, if any; the settings last chosen in it; how long a page that
+    // cancelled its print dialog is not listened to, and until when.
+    GtkWidget* printDialog = nullptr;
+    GtkPrintSettings* printSettings = nullptr;
+    GtkPageSetup* pageSetup = nullptr;
+    int printPauseSeconds = 0;
+    gint64 printRefusedUntil = 0;
+
+    // The person's answers to the pages' requests (a site and a kind of request to whether it
+    // was allowed), kept as long as the window, and the questions still open.
+    std::map<std::string, bool> permissions;
+    std::vector<struct PermissionQuestion*> questions;
 };
 
 // Stores a result and reports whether it is a success.
@@ -118,3 +135,15 @@ void SetDownloadProgress(TEdgeBrowser* browser, double progress);
 void WatchNewWindowRequests(TEdgeBrowser* browser);
 // Find in page (EdgeBrowserFind.cpp): a search ends when another document loads.
 void WatchFind(TEdgeBrowser* browser);
+// A page's full screen (EdgeBrowserFullscreen.cpp).
+void WatchFullscreenRequests(TEdgeBrowser* browser);
+// Makes a dialog modal to the browser's window and closed with it; the window can still be
+// closed while the dialog shows (EdgeBrowserPrint.cpp).
+void MakeModalToWindow(TEdgeBrowser* browser, GtkWindow* dialog);
+// Printing (EdgeBrowserPrint.cpp).
+void WatchPrintRequests(TEdgeBrowser* browser);
+void ClosePrintDialog(TEdgeBrowser* browser);
+// A page's requests for notifications, location, camera and microphone
+// (EdgeBrowserPermission.cpp).
+void WatchPermissionRequests(TEdgeBrowser* browser);
+void ClosePermissionQuestions(TEdgeBrowser* browser);

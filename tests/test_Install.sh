@@ -47,6 +47,11 @@ depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*//; s/ //g')
 for package in libgtk-4-1 libwebkitgtk-6.0-4 libglib2.0-0 libc6 libstdc++6 hicolor-icon-theme; do
     grep -qxF "$package" <<<"$depends" || fail "the package does not depend on $package"
 done
+# Web media (H.264 and AAC above all) plays only with these beside the engine.
+recommends=$(dpkg-deb -f "$deb" Recommends | tr ',' '\n' | sed 's/(.*//; s/ //g')
+for package in gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-gl; do
+    grep -qxF "$package" <<<"$recommends" || fail "the package does not recommend $package"
+done
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in "${expected[@]}"; do
     grep -qx "./usr/$file" <<<"$contents" || fail "the package lacks /usr/$file"

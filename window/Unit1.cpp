@@ -13,6 +13,7 @@ const char* const StartPage = VELMO_START_PAGE;
 const char* const HomePage = VELMO_HOME_PAGE;
 
 static const char* const CaptionPrefix = "Velmo? + ";
+static constexpr unsigned FullscreenNoticeSeconds = 3;
 // The mouse's side buttons, as the X server numbers them.
 static constexpr unsigned mbBack = 8, mbForward = 9;
 
@@ -103,7 +104,8 @@ void TForm1::imgPhotoClick(GObject*) {
 void TForm1::imgHTMLClick(GObject*) { EdgeBrowser->Navigate(HomePage); }
 
 // The address box shows how far the page or a download has come, as GNOME's browsers do.
-// Escape stops only a load in progress; otherwise it goes on to the page, its dialogs and bars.
+// Escape stops a load; while nothing loads it belongs to the page, its dialogs and its full
+// screen, which a disabled action lets it reach.
 void TForm1::EdgeBrowserProgressChanged(GObject*) {
     gtk_entry_set_progress_fraction(eAdresse, EdgeBrowser->Progress());
     gtk_widget_action_set_enabled(GTK_WIDGET(this), "form.stop", EdgeBrowser->IsLoading());
@@ -202,6 +204,23 @@ void TForm1::actGoHistoryExecute(GObject*, int Direction, int Index) {
     EdgeBrowser->GoToHistory(Direction, Index);
 }
 
+// A page shown on the whole screen hides the bar and says for a while how to leave; leaving
+// brings the bar back.
+void TForm1::EdgeBrowserPageFullscreenChanged(GObject*) {
+    bool fullscreen = EdgeBrowser->PageFullscreen();
+    gtk_widget_set_visible(GTK_WIDGET(pnlBarreAdresse), !fullscreen);
+    gtk_widget_set_visible(GTK_WIDGET(lblFullscreenNotice), fullscreen);
+    g_clear_handle_id(&fullscreenNoticeTimer, g_source_remove);
+    if (fullscreen)
+        fullscreenNoticeTimer = g_timeout_add_once(
+            FullscreenNoticeSeconds * 1000,
+            [](gpointer form) {
+                T_FORM1(form)->fullscreenNoticeTimer = 0;
+                gtk_widget_set_visible(GTK_WIDGET(T_FORM1(form)->lblFullscreenNotice), FALSE);
+            },
+            this);
+}
+
 void TForm1::actFocusAddressExecute(GObject*) {
     gtk_widget_grab_focus(GTK_WIDGET(eAdresse));
     gtk_editable_select_region(GTK_EDITABLE(eAdresse), 0, -1);
@@ -217,6 +236,16 @@ void TForm1::actZoomInExecute(GObject*) { SetPosition(tbZoom, Position(tbZoom) +
 void TForm1::actZoomOutExecute(GObject*) { SetPosition(tbZoom, Position(tbZoom) - 1); }
 
 void TForm1::actZoomResetExecute(GObject*) { SetPosition(tbZoom, 10); }
+
+// The window itself on the whole screen, with its bar, and back.
+void TForm1::actFullScreenExecute(GObject*) {
+    if (gtk_window_is_fullscreen(GTK_WINDOW(this)))
+        gtk_window_unfullscreen(GTK_WINDOW(this));
+    else
+        gtk_window_fullscreen(GTK_WINDOW(this));
+}
+
+void TForm1::actPrintExecute(GObject*) { EdgeBrowser->Print(); }
 
 // The mouse's own back and forward buttons, anywhere over the window.
 void TForm1::FormMouseDown(GObject* Sender, unsigned Button, bool& Handled) {
@@ -356,6 +385,7 @@ static void tform1_constructed(GObject* object) {
 static void tform1_dispose(GObject* object) {
     ClosePopupMenu(T_FORM1(object));
     g_clear_pointer(&T_FORM1(object)->shownAddress, g_free);
+    g_clear_handle_id(&T_FORM1(object)->fullscreenNoticeTimer, g_source_remove);
     gtk_widget_dispose_template(GTK_WIDGET(object), T_TYPE_FORM1);
     if (Form1 == T_FORM1(object))
         Form1 = nullptr;
@@ -395,6 +425,7 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_CHILD(barFind);
     BIND_CHILD(eFind);
     BIND_CHILD(lblFind);
+    BIND_CHILD(lblFullscreenNotice);
 
     BIND_EVENT(actGoExecute);
     gtk_widget_class_bind_template_callback_full(widget_class, "eAdresseKeyDown",
@@ -425,6 +456,7 @@ static void tform1_class_init(TForm1Class* klass) {
                                                  G_CALLBACK(HistoryLongPressed<-1>));
     gtk_widget_class_bind_template_callback_full(widget_class, "imgForwardLongPress",
                                                  G_CALLBACK(HistoryLongPressed<1>));
+    BIND_EVENT(EdgeBrowserPageFullscreenChanged);
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseDown",
                                                  G_CALLBACK(MouseDown));
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseWheel",
@@ -447,4 +479,6 @@ static void tform1_class_init(TForm1Class* klass) {
     install("form.find-next", Action<&TForm1::actFindNextExecute>);
     install("form.find-previous", Action<&TForm1::actFindPreviousExecute>);
     gtk_widget_class_install_action(widget_class, "form.go-history", "(ii)", GoHistory);
+    install("form.fullscreen", Action<&TForm1::actFullScreenExecute>);
+    install("form.print", Action<&TForm1::actPrintExecute>);
 }

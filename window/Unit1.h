@@ -40,6 +40,10 @@ struct _TForm1 {
     GtkWidget* pmHistory;
     // Owned: the text the address box was last given by the window, to tell the person's own.
     char* shownAddress;
+    GtkLabel* lblFullscreenNotice;
+
+    // Owned by the window: the timer that hides the full-screen notice.
+    guint fullscreenNoticeTimer;
 
     static TForm1* Create();
 
@@ -74,6 +78,7 @@ struct _TForm1 {
     void ShowAddress(const std::string& Address);
     bool AddressBeingEdited();
     void ShowCaption();
+    void EdgeBrowserPageFullscreenChanged(GObject* Sender);
 
     // Commands of the keyboard and the mouse, beside those of the pictures and the slider.
     void actFocusAddressExecute(GObject* Sender);
@@ -82,6 +87,8 @@ struct _TForm1 {
     void actZoomInExecute(GObject* Sender);
     void actZoomOutExecute(GObject* Sender);
     void actZoomResetExecute(GObject* Sender);
+    void actFullScreenExecute(GObject* Sender);
+    void actPrintExecute(GObject* Sender);
     void FormMouseDown(GObject* Sender, unsigned Button, bool& Handled);
     void FormMouseWheel(GObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled);
 };
