@@ -366,8 +366,9 @@ TEST_F(PageRequests, APageThatAsksAgainAtOnceStaysOutUntilTheNextClick) {
     ClickPage();
     ASSERT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10));
     input->Key("Escape");
+    ASSERT_TRUE(RunUntil([&] { return BarShown(); }, 10)) << "Escape never left full screen";
     ASSERT_TRUE(RunUntil([&] { return Evaluate("refusals") == 1; }, 10))
-        << "the page's new request was never refused";
+        << "the page's new request was never refused; full screen " << Fullscreen();
     RunFor(1.0);
     EXPECT_FALSE(Fullscreen());
     EXPECT_TRUE(BarShown());
