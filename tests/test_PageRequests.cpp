@@ -340,6 +340,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Escape,
 TEST_F(PageRequests, APageOnTheWholeScreenHidesTheBarUntilEscapeBringsTheWindowBack) {
     Open("/full");
     ASSERT_TRUE(RunUntil([&] { return gtk_window_is_maximized(GTK_WINDOW(form)); }, 10));
+    // The find bar, open under the bar, goes too.
+    input->Key("f", {"Control_L"});
+    ASSERT_TRUE(RunUntil([&] { return gtk_search_bar_get_search_mode(form->barFind); }));
     ClickPage();
     ASSERT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10))
         << "full screen " << Fullscreen() << ", bar " << BarShown();
@@ -357,6 +360,9 @@ TEST_F(PageRequests, APageOnTheWholeScreenHidesTheBarUntilEscapeBringsTheWindowB
     double seconds = (g_get_monotonic_time() - pressed) / 1e6;
     EXPECT_TRUE(RunUntil([&] { return gtk_window_is_maximized(GTK_WINDOW(form)); }, 10));
     EXPECT_TRUE(RunUntil([&] { return Evaluate("innerHeight") < height; }, 10));
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(form->barFind)) &&
+                gtk_search_bar_get_search_mode(form->barFind))
+        << "the find bar did not come back";
     printf("from Escape to the bar back: %.3f s\n", seconds);
     LeaveFullscreenAndSettle();
 }

@@ -204,11 +204,12 @@ void TForm1::actGoHistoryExecute(GObject*, int Direction, int Index) {
     EdgeBrowser->GoToHistory(Direction, Index);
 }
 
-// A page shown on the whole screen hides the bar and says for a while how to leave; leaving
-// brings the bar back.
+// A page shown on the whole screen hides the bar, and the find bar with it, and says for a while
+// how to leave; leaving brings both back as they were.
 void TForm1::EdgeBrowserPageFullscreenChanged(GObject*) {
     bool fullscreen = EdgeBrowser->PageFullscreen();
     gtk_widget_set_visible(GTK_WIDGET(pnlBarreAdresse), !fullscreen);
+    gtk_widget_set_visible(GTK_WIDGET(barFind), !fullscreen);
     gtk_widget_set_visible(GTK_WIDGET(lblFullscreenNotice), fullscreen);
     g_clear_handle_id(&fullscreenNoticeTimer, g_source_remove);
     if (fullscreen)
