@@ -12,7 +12,13 @@
 
 G_DEFINE_TYPE(TEdgeBrowser, t_edge_browser, GTK_TYPE_WIDGET)
 
-enum { SIGNAL_NAVIGATION_COMPLETED, SIGNAL_CAPTURE_COMPLETED, SIGNAL_PROGRESS_CHANGED, N_SIGNALS };
+enum {
+    SIGNAL_NAVIGATION_COMPLETED,
+    SIGNAL_CAPTURE_COMPLETED,
+    SIGNAL_PROGRESS_CHANGED,
+    SIGNAL_CLOSE_ALLOWED,
+    N_SIGNALS
+};
 static guint signals[N_SIGNALS];
 
 namespace {
@@ -162,6 +168,8 @@ gboolean CreateEngine(gpointer data) {
         WatchNewWindowRequests(self);
         WatchDownloads(self);
         WatchWebProcess(self);
+        WatchScriptDialogs(self);
+        WatchClosing(self);
         WatchMemory(self);
         engine->state = TBrowserState::Created;
         if (engine->hasRemembered) {
@@ -255,6 +263,13 @@ void _TEdgeBrowser::Stop() {
         webkit_web_view_stop_loading(view);
 }
 
+// A load held by a page's dialog goes nowhere until the person answers it: Escape is the
+// dialog's then.
+bool _TEdgeBrowser::IsLoading() const {
+    WebKitWebView* view = CreatedView(this);
+    return view && webkit_web_view_is_loading(view) && !engine->scriptDialog;
+}
+
 std::string _TEdgeBrowser::LocationURL() const {
     WebKitWebView* view = CreatedView(this);
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
@@ -291,6 +306,7 @@ static void t_edge_browser_dispose(GObject* object) {
     g_clear_handle_id(&self->engine->watchdog, g_source_remove);
     g_clear_handle_id(&self->engine->memoryWatch, g_source_remove);
     ForgetScriptDialog(self);
+    ForgetClosing(self);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);
         gtk_widget_unparent(GTK_WIDGET(self->engine->view));
@@ -320,5 +336,8 @@ static void t_edge_browser_class_init(TEdgeBrowserClass* klass) {
                      nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_INT);
     signals[SIGNAL_PROGRESS_CHANGED] =
         g_signal_new("progress-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
+                     nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_CLOSE_ALLOWED] =
+        g_signal_new("close-allowed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
                      nullptr, nullptr, G_TYPE_NONE, 0);
 }

@@ -13,7 +13,8 @@
 // every completed top-level navigation, successful or not, whatever started it.
 // Signal "capture-completed" (gint Result): raised when a capture has written its file or
 // failed, with the result also kept in LastErrorCode.
-// Signal "progress-changed": raised whenever Progress may have changed.
+// Signal "progress-changed": raised whenever Progress or IsLoading may have changed.
+// Signal "close-allowed": raised when the page has let the view go after TryClose.
 G_BEGIN_DECLS
 #define T_TYPE_EDGE_BROWSER (t_edge_browser_get_type())
 G_DECLARE_FINAL_TYPE(TEdgeBrowser, t_edge_browser, T, EDGE_BROWSER, GtkWidget)
@@ -68,6 +69,15 @@ struct _TEdgeBrowser {
     void RefreshBypassingCache();
     // Stops the load in progress, if any.
     void Stop();
+    // Whether a top-level load is in progress; not while a dialog of the page waits for the
+    // person's answer.
+    bool IsLoading() const;
+
+    // Asks the page whether it may be closed: it may ask the person first ("Stay on Page",
+    // "Leave Page"). True when the view may close at once (no engine, or no page to ask);
+    // otherwise "close-allowed" follows once the page lets the view go, or when it has not
+    // answered within two seconds, and never after Stay.
+    bool TryClose();
 
     // Writes a picture of what the view shows, at the view's size, to a file in the given
     // format; the writing completes after the call has returned. Does nothing, and creates no

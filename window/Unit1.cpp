@@ -51,6 +51,8 @@ void TForm1::imgHTMLClick(GObject*) { EdgeBrowser->Navigate(HomePage); }
 // The address box shows how far the page or a download has come, as GNOME's browsers do.
 void TForm1::EdgeBrowserProgressChanged(GObject*) {
     gtk_entry_set_progress_fraction(eAdresse, EdgeBrowser->Progress());
+    // Escape stops a load; with nothing loading it goes on to the page and its dialogs.
+    gtk_widget_action_set_enabled(GTK_WIDGET(this), "form.stop", EdgeBrowser->IsLoading());
 }
 
 void TForm1::actFocusAddressExecute(GObject*) {
@@ -86,6 +88,13 @@ void TForm1::FormMouseWheel(GObject* Sender, TShiftState Shift, int WheelDelta, 
     else if (Handled)
         actZoomOutExecute(Sender);
 }
+
+void TForm1::actCloseExecute(GObject*) { gtk_window_close(GTK_WINDOW(this)); }
+
+// However the window is closed, the page is asked first: it may ask the person to stay.
+void TForm1::FormCloseQuery(GObject*, bool& CanClose) { CanClose = EdgeBrowser->TryClose(); }
+
+void TForm1::EdgeBrowserCloseAllowed(GObject*) { gtk_window_destroy(GTK_WINDOW(this)); }
 
 void TForm1::EdgeBrowserNavigationCompleted(GObject*, bool, int) {
     gtk_editable_set_text(GTK_EDITABLE(eAdresse), EdgeBrowser->LocationURL().c_str());
@@ -135,6 +144,12 @@ gboolean MouseWheel(TForm1* self, double, double dy, GtkEventController* control
         self->FormMouseWheel(G_OBJECT(controller), shift, delta, handled);
     });
     return handled;
+}
+
+gboolean CloseRequest(TForm1* self, GObject* sender) {
+    bool canClose = true;
+    Guarded([&] { self->FormCloseQuery(sender, canClose); });
+    return !canClose;
 }
 
 void NavigationCompleted(TForm1* self, gboolean isSuccess, int webErrorStatus, GObject* sender) {
@@ -233,6 +248,9 @@ static void tform1_class_init(TForm1Class* klass) {
     BIND_EVENT(imgPhotoClick);
     BIND_EVENT(imgHTMLClick);
     BIND_EVENT(EdgeBrowserProgressChanged);
+    BIND_EVENT(EdgeBrowserCloseAllowed);
+    gtk_widget_class_bind_template_callback_full(widget_class, "FormCloseQuery",
+                                                 G_CALLBACK(CloseRequest));
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseDown",
                                                  G_CALLBACK(MouseDown));
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseWheel",
@@ -251,4 +269,5 @@ static void tform1_class_init(TForm1Class* klass) {
     install("form.zoom-in", Action<&TForm1::actZoomInExecute>);
     install("form.zoom-out", Action<&TForm1::actZoomOutExecute>);
     install("form.zoom-reset", Action<&TForm1::actZoomResetExecute>);
+    install("form.close", Action<&TForm1::actCloseExecute>);
 }
