@@ -53,6 +53,8 @@ struct EdgeBrowserEngine {
     // forgotten with its document.
     gint64 lastDialogClosed = 0;
     bool dialogsBlocked = false;
+    // The scheme, host and port of the document shown, named in its dialogs.
+    std::string pageOrigin;
 
     // The window asked to close: the page is given a little while to let it go.
     bool closing = false;

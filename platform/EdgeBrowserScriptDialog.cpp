@@ -129,13 +129,13 @@ GtkWidget* AddButton(GtkWidget* row, const char* label, GCallback answer, TScrip
     return button;
 }
 
-// Who is asking: the page's scheme, host and port, so that a page cannot pass its dialog off as
-// another site's or the browser's own.
-std::string Origin(WebKitWebView* view) {
-    const char* uri = webkit_web_view_get_uri(view);
+// Who is asking: the scheme, host and port of the document shown, so that a page cannot pass its
+// dialog off as another site's or the browser's own. The view's address is not it: it names a
+// navigation the person asked for as soon as it is asked for, while the old page still runs.
+std::string OriginOf(const char* uri) {
     GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
     if (!parsed)
-        return "This page";
+        return {};
     std::string origin = g_uri_get_scheme(parsed);
     if (const char* host = g_uri_get_host(parsed)) {
         origin += std::string("://") + host;
@@ -162,8 +162,9 @@ GtkWidget* Show(TEdgeBrowser* self, WebKitScriptDialog* dialog, bool offerBlocki
     gtk_box_append(GTK_BOX(shown), box);
 
     bool question = IsQuestion(dialog);
-    std::string heading = question ? "Leave this page? Changes you made may not be saved."
-                                   : Origin(self->engine->view) + " says";
+    std::string asker = self->engine->pageOrigin.empty() ? "This page" : self->engine->pageOrigin;
+    std::string heading =
+        question ? "Leave this page? Changes you made may not be saved." : asker + " says";
     GtkWidget* title = gtk_label_new(heading.c_str());
     gtk_widget_add_css_class(title, "heading");
     gtk_label_set_xalign(GTK_LABEL(title), 0);
@@ -254,11 +255,12 @@ gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, TEdgeBrowser
 }
 
 // A new document is a new page: its dialogs show again, and its first one offers no blocking.
-void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TEdgeBrowser* self) {
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, TEdgeBrowser* self) {
     if (event != WEBKIT_LOAD_COMMITTED)
         return;
     self->engine->dialogsBlocked = false;
     self->engine->lastDialogClosed = 0;
+    self->engine->pageOrigin = OriginOf(webkit_web_view_get_uri(view));
 }
 
 } // namespace

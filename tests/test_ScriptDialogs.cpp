@@ -31,6 +31,12 @@ class ScriptDialogs : public PageDialogs {
                         AfterLoad("var n=0;(function next(){n++;fetch('/count/'+n);"
                                   "alert('Again '+n);setTimeout(next,50)})()"));
         server->AddHtml("/form", "Form", TypingPage());
+        server->AddHtml("/alert-later", "Later",
+                        "<script>setTimeout(function(){alert('Hi')},1500)</script>");
+        TestServer::Page slow;
+        slow.body = "<!DOCTYPE html><title>Slow</title>";
+        slow.delayMs = 5000;
+        server->Add("/slow", slow);
         // Typing starts a script that never ends.
         server->AddHtml("/stuck-after-typing", "Stuck",
                         TypingPage("t.oninput=function(){setTimeout(function(){"
@@ -64,7 +70,8 @@ struct AnswerCase {
     const char* name;
     const char* page;
     Answer answer;
-    std::vector<const char*> buttons; // the dialog's buttons, left to right
+    const char* message;
+    std::vector<const char*> buttons; // the dialog's buttons
     const char* title;                // the page's title once it has its answer
 };
 
@@ -84,6 +91,9 @@ TEST_P(AnswersByKey, ThePageGetsItsAnswer) {
         if (std::find_if(c.buttons.begin(), c.buttons.end(),
                          [&](const char* b) { return strcmp(b, label) == 0; }) == c.buttons.end())
             EXPECT_EQ(DialogButton(label), nullptr) << label << " is not offered";
+    // It names the site that asks, and says what the page says.
+    EXPECT_TRUE(DialogShowsText(server->Url("") + " says"));
+    EXPECT_TRUE(DialogShowsText(c.message)) << c.message;
     // The page stays readable around the dialog, which sits centred near the top.
     ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_width(dialog) > 0; }));
     graphene_rect_t bounds, view;
@@ -113,13 +123,21 @@ TEST_P(AnswersByKey, ThePageGetsItsAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AnswersByKey,
     ::testing::Values(
-        AnswerCase{"ConfirmEscape", "/confirm", Answer::Escape, {"Cancel", "OK"}, "answer false"},
-        AnswerCase{"ConfirmReturn", "/confirm", Answer::Return, {"Cancel", "OK"}, "answer true"},
-        AnswerCase{"PromptEscape", "/prompt", Answer::Escape, {"Cancel", "OK"}, "answer null"},
-        AnswerCase{"PromptReturn", "/prompt", Answer::Return, {"Cancel", "OK"}, "answer default"},
         AnswerCase{
-            "PromptTyped", "/prompt", Answer::TypeAndReturn, {"Cancel", "OK"}, "answer velmo"},
-        AnswerCase{"AlertEscape", "/alert", Answer::Escape, {"OK"}, "answer"}),
+            "ConfirmEscape", "/confirm", Answer::Escape, "Sure?", {"Cancel", "OK"}, "answer false"},
+        AnswerCase{
+            "ConfirmReturn", "/confirm", Answer::Return, "Sure?", {"Cancel", "OK"}, "answer true"},
+        AnswerCase{
+            "PromptEscape", "/prompt", Answer::Escape, "Name?", {"Cancel", "OK"}, "answer null"},
+        AnswerCase{
+            "PromptReturn", "/prompt", Answer::Return, "Name?", {"Cancel", "OK"}, "answer default"},
+        AnswerCase{"PromptTyped",
+                   "/prompt",
+                   Answer::TypeAndReturn,
+                   "Name?",
+                   {"Cancel", "OK"},
+                   "answer velmo"},
+        AnswerCase{"AlertEscape", "/alert", Answer::Escape, "Hello", {"OK"}, "answer"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The page shows dialog after dialog; once blocked they are answered at once while its script
@@ -144,6 +162,20 @@ TEST_F(ScriptDialogs, ALoopOfDialogsIsBlockedUntilTheNextPage) {
     EXPECT_EQ(DialogButton("Block Dialogs From This Page"), nullptr);
     ASSERT_TRUE(ClickDialogButton("OK"));
     EXPECT_EQ(PageText("document.title"), "answer");
+}
+
+// While the next page is on its way the view's address is already the next page's; the dialog
+// of the page still shown must not be taken for one of the next site's.
+TEST_F(ScriptDialogs, ADialogWhileTheNextPageLoadsNamesThePageThatAsks) {
+    ASSERT_NO_FATAL_FAILURE(ShowAt("/alert-later"));
+    std::string other = server->Url("/slow");
+    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    Go(other);
+    ASSERT_TRUE(RunUntil([&] { return server->RequestCount("/slow") == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return Dialog() != nullptr; })) << "no dialog was shown";
+    EXPECT_TRUE(DialogShowsText(server->Url("") + " says"));
+    EXPECT_FALSE(DialogShowsText(other.substr(0, other.size() - 5) + " says"));
+    ASSERT_TRUE(ClickDialogButton("OK"));
 }
 
 enum class Command { Address, BackPicture, ReloadKey };

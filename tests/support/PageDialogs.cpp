@@ -26,6 +26,16 @@ GtkWidget* FindButton(GtkWidget* root, const char* label) {
     return nullptr;
 }
 
+bool ShowsText(GtkWidget* root, const std::string& text) {
+    if (GTK_IS_LABEL(root) && gtk_label_get_text(GTK_LABEL(root)) == text)
+        return true;
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child;
+         child = gtk_widget_get_next_sibling(child))
+        if (ShowsText(child, text))
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string PageDialogs::TypingPage(const std::string& script) {
@@ -42,6 +52,11 @@ GtkWidget* PageDialogs::Dialog() const {
 GtkWidget* PageDialogs::DialogButton(const char* label) const {
     GtkWidget* dialog = Dialog();
     return dialog ? FindButton(dialog, label) : nullptr;
+}
+
+bool PageDialogs::DialogShowsText(const std::string& text) const {
+    GtkWidget* dialog = Dialog();
+    return dialog && ShowsText(dialog, text);
 }
 
 ::testing::AssertionResult PageDialogs::ClickDialogButton(const char* label) {

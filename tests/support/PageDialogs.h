@@ -17,6 +17,8 @@ class PageDialogs : public FormFixture {
     GtkWidget* Dialog() const;
     // The dialog's button with that label, or null.
     GtkWidget* DialogButton(const char* label) const;
+    // Whether the dialog shows a text that reads exactly so.
+    bool DialogShowsText(const std::string& text) const;
     // Waits for the dialog to show with the button, and clicks it.
     ::testing::AssertionResult ClickDialogButton(const char* label);
     // Clicks into the page's text box and types the text, as a person would.
