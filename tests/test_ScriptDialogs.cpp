@@ -31,6 +31,10 @@ class ScriptDialogs : public PageDialogs {
                         AfterLoad("var n=0;(function next(){n++;fetch('/count/'+n);"
                                   "alert('Again '+n);setTimeout(next,50)})()"));
         server->AddHtml("/form", "Form", TypingPage());
+        // A few dialogs in a row, then a text box that asks before the page is left.
+        server->AddHtml("/alerts-then-form", "Alerts then form",
+                        TypingPage("var n=0;onload=function(){setTimeout(function next(){n++;"
+                                   "alert('Again '+n);if(n<3)setTimeout(next,50)},50)}"));
         server->AddHtml("/alert-later", "Later",
                         "<script>setTimeout(function(){alert('Hi')},1500)</script>");
         TestServer::Page slow;
@@ -162,6 +166,20 @@ TEST_F(ScriptDialogs, ALoopOfDialogsIsBlockedUntilTheNextPage) {
     EXPECT_EQ(DialogButton("Block Dialogs From This Page"), nullptr);
     ASSERT_TRUE(ClickDialogButton("OK"));
     EXPECT_EQ(PageText("document.title"), "answer");
+}
+
+// Blocked dialogs include the question before the page is left: the person is let go.
+TEST_F(ScriptDialogs, APageWhoseDialogsAreBlockedAsksNothingBeforeItIsLeft) {
+    ASSERT_NO_FATAL_FAILURE(ShowAt("/alerts-then-form"));
+    ASSERT_TRUE(ClickDialogButton("OK"));
+    ASSERT_TRUE(ClickDialogButton("Block Dialogs From This Page"));
+    ASSERT_TRUE(RunUntil([&] { return PageText("n") == "3"; })) << "the third dialog was shown";
+    EXPECT_EQ(Dialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeIntoPage("hello"));
+    Go(server->Url("/b"));
+    ASSERT_TRUE(WaitForCompletions(3));
+    EXPECT_EQ(Last().address, server->Url("/b"));
+    EXPECT_EQ(Dialog(), nullptr);
 }
 
 // While the next page is on its way the view's address is already the next page's; the dialog
