@@ -65,8 +65,13 @@ bool PageDialogs::DialogShowsText(const std::string& text) const {
         return ::testing::AssertionFailure() << "no button \"" << label << "\" came";
     // The dialog must be laid out before the pointer can find the button.
     RunUntil([&] { return gtk_widget_get_width(button) > 0; });
+    // The next dialog's button may come at the same address: the button's end is what counts.
+    g_object_add_weak_pointer(G_OBJECT(button), reinterpret_cast<gpointer*>(&button));
     input->Click(button);
-    if (!RunUntil([&] { return DialogButton(label) != button; }))
+    bool gone = RunUntil([&] { return button == nullptr; });
+    if (button)
+        g_object_remove_weak_pointer(G_OBJECT(button), reinterpret_cast<gpointer*>(&button));
+    if (!gone)
         return ::testing::AssertionFailure() << "the click on \"" << label << "\" never arrived";
     return ::testing::AssertionSuccess();
 }
