@@ -29,7 +29,14 @@ class Closing : public PageDialogs {
                              self->form = nullptr; // nothing left for TearDown to destroy
                          }),
                          this);
+        // The window is unrealized as it is destroyed; the input may still be busy with the key.
+        g_signal_connect(form, "unrealize", G_CALLBACK(+[](GtkWidget*, Closing* self) {
+                             self->hiddenAt = g_get_monotonic_time();
+                         }),
+                         this);
     }
+
+    gint64 hiddenAt = 0;
 
     void ShowAt(const std::string& path) {
         ShowAndSettle();
@@ -37,7 +44,20 @@ class Closing : public PageDialogs {
         ASSERT_TRUE(WaitForCompletions(2)) << path;
     }
 
-    bool Closed() const { return form == nullptr; }
+    // Destroyed: gone from the application's windows. Whoever still holds a reference (the
+    // Wayland input, while it counts the window's events) delays only its disposal.
+    bool Closed() const {
+        if (!form)
+            return true;
+        GListModel* toplevels = gtk_window_get_toplevels();
+        bool listed = false;
+        for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !listed; ++i) {
+            gpointer window = g_list_model_get_item(toplevels, i);
+            listed = window == form;
+            g_object_unref(window);
+        }
+        return !listed;
+    }
 };
 
 enum class Way { CtrlW, CtrlQ, WindowManager };
@@ -114,8 +134,9 @@ TEST_P(EachWay, APlainPageClosesAtOnce) {
     ASSERT_NO_FATAL_FAILURE(ShowAt("/a"));
     gint64 asked = g_get_monotonic_time();
     CloseWindow(GetParam().way, form, input);
-    ASSERT_TRUE(RunUntil([&] { return Closed(); }, 5));
-    double seconds = (g_get_monotonic_time() - asked) / 1e6;
+    ASSERT_TRUE(RunUntil([&] { return Closed(); }, 10));
+    ASSERT_NE(hiddenAt, 0);
+    double seconds = (hiddenAt - asked) / 1e6;
     EXPECT_LT(seconds, 1.5) << "the page was not waited for";
     printf("a plain page closed in %.2f s\n", seconds);
 }
