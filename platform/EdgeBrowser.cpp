@@ -22,6 +22,7 @@ enum {
     SIGNAL_FIND_CHANGED,
     SIGNAL_FIND_ENDED,
     SIGNAL_PAGE_FULLSCREEN_CHANGED,
+    SIGNAL_CLOSE_ALLOWED,
     N_SIGNALS
 };
 static guint signals[N_SIGNALS];
@@ -280,6 +281,8 @@ gboolean CreateEngine(gpointer data) {
         WatchNewWindowRequests(self);
         WatchDownloads(self);
         WatchWebProcess(self);
+        WatchScriptDialogs(self);
+        WatchClosing(self);
         WatchMemory(self);
         WatchFullscreenRequests(self);
         WatchPrintRequests(self);
@@ -382,6 +385,13 @@ void _TEdgeBrowser::SetFocus() {
         gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
+// A load held by a page's dialog goes nowhere until the person answers it: Escape is the
+// dialog's then.
+bool _TEdgeBrowser::IsLoading() const {
+    WebKitWebView* view = CreatedView(this);
+    return view && webkit_web_view_is_loading(view) && !engine->scriptDialog;
+}
+
 std::string _TEdgeBrowser::LocationURL() const {
     WebKitWebView* view = CreatedView(this);
     const char* uri = !view                ? nullptr
@@ -426,6 +436,7 @@ static void t_edge_browser_dispose(GObject* object) {
     ForgetScriptDialog(self);
     ClosePrintDialog(self);
     ClosePermissionQuestions(self);
+    ForgetClosing(self);
     if (self->engine->view) {
         g_signal_handlers_disconnect_by_data(self->engine->view, self);
         g_signal_handlers_disconnect_by_data(
@@ -473,4 +484,7 @@ static void t_edge_browser_class_init(TEdgeBrowserClass* klass) {
     signals[SIGNAL_PAGE_FULLSCREEN_CHANGED] =
         g_signal_new("page-fullscreen-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
                      nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_CLOSE_ALLOWED] =
+        g_signal_new("close-allowed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
+                     nullptr, nullptr, G_TYPE_NONE, 0);
 }

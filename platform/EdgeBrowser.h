@@ -15,7 +15,7 @@
 // the navigations completed.
 // Signal "capture-completed" (gint Result): raised when a capture has written its file or
 // failed, with the result also kept in LastErrorCode.
-// Signal "progress-changed": raised whenever Progress may have changed.
+// Signal "progress-changed": raised whenever Progress or IsLoading may have changed.
 // Signal "location-changed": raised when the page's address changes without a new document (a
 // fragment, the page's own history entries, back or forward within the page).
 // Signal "document-title-changed": raised whenever DocumentTitle changes.
@@ -23,6 +23,7 @@
 // Signal "find-ended": raised when a search ends because another document was loaded.
 // Signal "page-fullscreen-changed": raised when the page has taken the whole screen or given it
 // back; PageFullscreen tells which.
+// Signal "close-allowed": raised when the page has let the view go after TryClose.
 G_BEGIN_DECLS
 #define T_TYPE_EDGE_BROWSER (t_edge_browser_get_type())
 G_DECLARE_FINAL_TYPE(TEdgeBrowser, t_edge_browser, T, EDGE_BROWSER, GtkWidget)
@@ -77,6 +78,15 @@ struct _TEdgeBrowser {
     void RefreshBypassingCache();
     // Stops the load in progress, if any.
     void Stop();
+    // Whether a top-level load is in progress; not while a dialog of the page waits for the
+    // person's answer.
+    bool IsLoading() const;
+
+    // Asks the page whether it may be closed: it may ask the person first ("Stay on Page",
+    // "Leave Page"). True when the view may close at once (no engine, or no page to ask);
+    // otherwise "close-allowed" follows once the page lets the view go, or when it has not
+    // answered within two seconds, and never after Stay.
+    bool TryClose();
 
     // Writes a picture of what the view shows, at the view's size, to a file in the given
     // format; the writing completes after the call has returned. Does nothing, and creates no
@@ -87,8 +97,6 @@ struct _TEdgeBrowser {
     // How far the top-level load has come, from above 0 to 1, from its start until it completes
     // or fails; while no page loads, how far the running download is; 0 while neither runs.
     double Progress() const;
-    // Whether a top-level load is in progress.
-    bool IsLoading() const;
 
     // Whether the page shows one of its elements on the whole screen. The page takes it only in
     // answer to a click or key of the person; leaving it is the person's (Escape) or the page's

@@ -73,9 +73,28 @@ struct EdgeBrowserEngine {
     // it: the web process that does not begin it in time is ended and the command repeated.
     std::function<void(WebKitWebView*)> pendingCommand;
     guint watchdog = 0;
+    bool probed = false;
     bool pageAnswered = false;
-    // The last script dialog the page opened, closed before the next navigation command.
-    WebKitScriptDialog* scriptDialog = nullptr;
+    // Counts the watches (one for each command, another once the person has let the page go),
+    // so that a late event of an earlier watch is told from one of the current watch.
+    unsigned watch = 0;
+    // The page asks the person whether to leave it for the pending command: the watch waits.
+    bool askingPerson = false;
+
+    // The script dialog shown over the page, answered before the next navigation command.
+    GtkWidget* scriptDialog = nullptr;
+    // When the page's last dialog closed, and whether the person blocked its dialogs; both
+    // forgotten with its document.
+    gint64 lastDialogClosed = 0;
+    bool dialogsBlocked = false;
+    // The scheme, host and port of the document shown, named in its dialogs.
+    std::string pageOrigin;
+
+    // The window asked to close: the page is given a little while to let it go.
+    bool closing = false;
+    guint closeWait = 0;
+    bool insideTryClose = false;
+    bool closedAtOnce = false;
 
     // The watch on the web processes' memory, and the processes last found.
     guint memoryWatch = 0;
@@ -113,7 +132,24 @@ void CancelDownloads(TEdgeBrowser* browser);
 void WatchWebProcess(TEdgeBrowser* browser);
 void RunCommand(TEdgeBrowser* browser, std::function<void(WebKitWebView*)> command);
 void CommandStarted(TEdgeBrowser* browser);
+// A dialog the page showed, and whether it asks the person before the page is left; the
+// person's answer to that question (leave or stay).
+void ScriptDialogShown(TEdgeBrowser* browser, bool question);
+void QuestionAnswered(TEdgeBrowser* browser, bool leave);
+// Script dialogs (EdgeBrowserScriptDialog.cpp): drawn over the page and answered by the person.
+void WatchScriptDialogs(TEdgeBrowser* browser);
+// Whether the question before the page is left is open.
+bool ScriptQuestionOpen(const TEdgeBrowser* browser);
+// Answers the open dialog, if any, as a person leaving the page would: a dialog is cancelled, the
+// question before leaving is answered with leave.
+void CloseScriptDialog(TEdgeBrowser* browser);
+// Answers the open dialog, if any, as cancelled and tells nobody: the view is going away.
 void ForgetScriptDialog(TEdgeBrowser* browser);
+// Closing (EdgeBrowserClose.cpp): the page's question before the window closes.
+void WatchClosing(TEdgeBrowser* browser);
+void CloseQuestionShown(TEdgeBrowser* browser);
+void CloseQuestionAnswered(TEdgeBrowser* browser, bool leave);
+void ForgetClosing(TEdgeBrowser* browser);
 // Memory (EdgeBrowserMemory.cpp): the web processes' ceiling.
 WebKitWebContext* NewWebContext();
 void WatchMemory(TEdgeBrowser* browser);

@@ -33,8 +33,3 @@ double _TEdgeBrowser::Progress() const {
         return engine->downloadProgress;
     return webkit_web_view_get_estimated_load_progress(view);
 }
-
-bool _TEdgeBrowser::IsLoading() const {
-    WebKitWebView* view = CreatedView(this);
-    return view && webkit_web_view_is_loading(view);
-}

@@ -266,6 +266,13 @@ void TForm1::FormMouseWheel(GObject* Sender, TShiftState Shift, int WheelDelta, 
         actZoomOutExecute(Sender);
 }
 
+void TForm1::actCloseExecute(GObject*) { gtk_window_close(GTK_WINDOW(this)); }
+
+// However the window is closed, the page is asked first: it may ask the person to stay.
+void TForm1::FormCloseQuery(GObject*, bool& CanClose) { CanClose = EdgeBrowser->TryClose(); }
+
+void TForm1::EdgeBrowserCloseAllowed(GObject*) { gtk_window_destroy(GTK_WINDOW(this)); }
+
 void TForm1::EdgeBrowserNavigationCompleted(GObject*, bool, int) {
     ShowAddress(EdgeBrowser->LocationURL());
     ShowCaption();
@@ -334,6 +341,12 @@ void GoHistory(GtkWidget* self, const char*, GVariant* parameter) {
     int direction = 0, index = 0;
     g_variant_get(parameter, "(ii)", &direction, &index);
     Guarded([&] { T_FORM1(self)->actGoHistoryExecute(G_OBJECT(self), direction, index); });
+}
+
+gboolean CloseRequest(TForm1* self, GObject* sender) {
+    bool canClose = true;
+    Guarded([&] { self->FormCloseQuery(sender, canClose); });
+    return !canClose;
 }
 
 void NavigationCompleted(TForm1* self, gboolean isSuccess, int webErrorStatus, GObject* sender) {
@@ -458,6 +471,9 @@ static void tform1_class_init(TForm1Class* klass) {
     gtk_widget_class_bind_template_callback_full(widget_class, "imgForwardLongPress",
                                                  G_CALLBACK(HistoryLongPressed<1>));
     BIND_EVENT(EdgeBrowserPageFullscreenChanged);
+    BIND_EVENT(EdgeBrowserCloseAllowed);
+    gtk_widget_class_bind_template_callback_full(widget_class, "FormCloseQuery",
+                                                 G_CALLBACK(CloseRequest));
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseDown",
                                                  G_CALLBACK(MouseDown));
     gtk_widget_class_bind_template_callback_full(widget_class, "FormMouseWheel",
@@ -482,4 +498,5 @@ static void tform1_class_init(TForm1Class* klass) {
     gtk_widget_class_install_action(widget_class, "form.go-history", "(ii)", GoHistory);
     install("form.fullscreen", Action<&TForm1::actFullScreenExecute>);
     install("form.print", Action<&TForm1::actPrintExecute>);
+    install("form.close", Action<&TForm1::actCloseExecute>);
 }

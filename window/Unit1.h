@@ -91,6 +91,11 @@ struct _TForm1 {
     void actPrintExecute(GObject* Sender);
     void FormMouseDown(GObject* Sender, unsigned Button, bool& Handled);
     void FormMouseWheel(GObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled);
+
+    // Closing: Ctrl+W and Ctrl+Q close the window, which first asks the page.
+    void actCloseExecute(GObject* Sender);
+    void FormCloseQuery(GObject* Sender, bool& CanClose);
+    void EdgeBrowserCloseAllowed(GObject* Sender);
 };
 
 extern TForm1* Form1;
