@@ -244,6 +244,7 @@ TEST_F(WebProcess, ACaptureOfAStuckPageFailsWithinTenSecondsAndKeepsTheFile) {
     EXPECT_EQ(results, std::vector<int>{brCaptureFailed});
     EXPECT_EQ(Contents(path), "an older picture that must survive");
     EXPECT_EQ(Entries(temp.Path()), std::set<std::string>{"shot.png"});
+    ASSERT_TRUE(RunUntil([&] { return !boxes.Shown().empty(); })) << "the failure is not shown";
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_NE(boxes.Shown()[0].text.find(path), std::string::npos) << boxes.Shown()[0].text;
     printf("capture of a stuck page ended after %.2f s\n", ended);
