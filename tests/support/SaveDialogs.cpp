@@ -64,7 +64,8 @@ gboolean SaveDialogDriver::Poll(gpointer data) {
         bool handled = g_object_get_data(G_OBJECT(window), "answered") != nullptr;
         if (!handled && gtk_widget_get_mapped(GTK_WIDGET(window))) {
             GtkWindow* parent = gtk_window_get_transient_for(window);
-            if (GTK_IS_FILE_CHOOSER_DIALOG(window) && FolderShown(window)) {
+            if (GTK_IS_FILE_CHOOSER_DIALOG(window) && FolderShown(window) &&
+                (!self->answerWhen_ || self->answerWhen_())) {
                 g_object_set_data(G_OBJECT(window), "answered", self);
                 self->Answer(window);
             } else if (GTK_IS_MESSAGE_DIALOG(window) && GTK_IS_FILE_CHOOSER_DIALOG(parent)) {
