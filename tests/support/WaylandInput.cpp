@@ -2,13 +2,15 @@
 
 #include "tests/support/MainLoop.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <stdexcept>
 
 // The pointer as the window's surface last saw it, kept on the surface itself.
 struct WaylandInput::Pointer {
     unsigned reports = 0;
-    unsigned buttons = 0, keys = 0; // events of each kind the window has received
+    unsigned buttons = 0, keys = 0, scrolls = 0; // events of each kind the window has received
     bool inside = false;
     double x = 0, y = 0;
 };
@@ -79,6 +81,7 @@ WaylandInput::Pointer* Tracked(GtkNative* native) {
                          GdkEventType type = gdk_event_get_event_type(event);
                          p->buttons += type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
                          p->keys += type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE;
+                         p->scrolls += type == GDK_SCROLL;
                          return FALSE;
                      }),
                      pointer);
@@ -140,13 +143,15 @@ void WaylandInput::Settle() {
 }
 
 void WaylandInput::Focus(GtkWindow* window) {
-    RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); });
+    if (!RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }))
+        ADD_FAILURE() << "the window never showed";
     gtk_window_present(window);
     if (RunUntil([&] { return gtk_window_is_active(window); }, 5))
         return;
     // Out of focus, the window takes it at a click, as under a user's hand.
     Click(GTK_WIDGET(window), 1, 1);
-    RunUntil([&] { return gtk_window_is_active(window); }, 5);
+    if (!RunUntil([&] { return gtk_window_is_active(window); }, 5))
+        ADD_FAILURE() << "the window never took the focus";
 }
 
 // The window that has the keyboard, or null.
@@ -172,8 +177,12 @@ void WaylandInput::Deliver(GtkNative* window, unsigned Pointer::*kind, unsigned 
     if (window)
         g_object_ref(window);
     send();
-    // Once the window has them, its handlers have run: nothing else needs to happen first.
+    // Once the window has them, its handlers have run: nothing else needs to happen first. A
+    // window still shown that does not get them fails the test.
     bool delivered = pointer && RunUntil([&] { return pointer->*kind - before >= count; }, 5);
+    if (pointer && !delivered && gtk_widget_get_mapped(GTK_WIDGET(window)))
+        ADD_FAILURE() << "the " << G_OBJECT_TYPE_NAME(window) << " received "
+                      << pointer->*kind - before << " of " << count << " events sent";
     if (window)
         g_object_unref(window);
     if (!delivered)
@@ -289,8 +298,9 @@ void WaylandInput::Button(int button, const std::vector<const char*>& modifiers)
         Keysym(gdk_keyval_from_name(m), true);
     if (button == 4 || button == 5) {
         // The wheel is an axis to the compositor: one notch up is a step of -1.
-        Call("NotifyPointerAxisDiscrete", g_variant_new("(ui)", 0u, button == 4 ? -1 : 1));
-        Settle();
+        Deliver(under_, &Pointer::scrolls, 1, [&] {
+            Call("NotifyPointerAxisDiscrete", g_variant_new("(ui)", 0u, button == 4 ? -1 : 1));
+        });
     } else {
         Press(button);
         Release(button);
