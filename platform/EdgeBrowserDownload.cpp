@@ -153,13 +153,17 @@ gboolean AskWhere(gpointer data) {
     auto* download = static_cast<Download*>(data);
     download->askLater = 0;
     TEdgeBrowser* self = download->browser;
-    if (!self) {
+    if (!self) // the window has closed and cancelled it; it is forgotten once it has finished
+        return G_SOURCE_REMOVE;
+    // A window closed while the engine's answers still hold the browser has not cancelled it yet:
+    // nobody is there to be asked.
+    GtkRoot* window = gtk_widget_get_root(GTK_WIDGET(self));
+    if (!window) {
         webkit_download_cancel(download->download);
         return G_SOURCE_REMOVE;
     }
-    auto* dialog =
-        T_SAVE_DIALOG(g_object_new(T_TYPE_SAVE_DIALOG, "transient-for",
-                                   GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(self))), nullptr));
+    auto* dialog = T_SAVE_DIALOG(
+        g_object_new(T_TYPE_SAVE_DIALOG, "transient-for", GTK_WINDOW(window), nullptr));
     dialog->Propose(DownloadFolder(), SafeName(download->suggested));
     download->asking = true;
     dialog->Show([download, dialog](bool confirmed) { OnAnswered(download, dialog, confirmed); });

@@ -31,11 +31,12 @@ constexpr unsigned LookForProcessesEvery = 5;
 // The web processes seen holding most of their allowance. One of them that ends has ended of
 // it, whoever ended it: this watch, the engine's own, or a failed allocation. The processes are
 // not told apart by view: whichever watch sees one, the view it belonged to says why it ended.
-// Each maps to when it was first found ended (0 while it runs): the view learns of the end at
-// once, so one found ended for longer ended unclaimed (normally, or for a view gone) and is
-// forgotten, lest a later ordinary crash be taken for it.
+// Each maps to when it was first found ended (0 while it runs): the view learns of the end
+// within seconds (a process that held gigabytes takes a while to go, more so on a loaded
+// machine), so one found ended for much longer ended unclaimed (normally, or for a view gone)
+// and is forgotten, lest a later ordinary crash be taken for it.
 std::map<int, gint64> seenNearLimit;
-constexpr gint64 EndClaimedWithinUs = 3 * G_USEC_PER_SEC;
+constexpr gint64 EndClaimedWithinUs = 20 * G_USEC_PER_SEC;
 
 void ForgetUnclaimedEnds() {
     gint64 now = g_get_monotonic_time();

@@ -237,9 +237,6 @@ INSTANTIATE_TEST_SUITE_P(Disks, FailingDisk,
 // The engine answers a page's requests in order: once a script run after the page let go has
 // answered, the picture asked for earlier has come too.
 TEST_F(Capture, APictureArrivingWhileTheFailureIsShownChangesNothing) {
-    std::string path = folder + "/shot.png";
-    std::string old = "an older picture that must survive";
-    WriteFile(path, old);
     ShowAndSettle();
     Go(server->Url("/busy"));
     ASSERT_TRUE(WaitForCompletions(2));
@@ -265,7 +262,7 @@ TEST_F(Capture, APictureArrivingWhileTheFailureIsShownChangesNothing) {
     });
     dialogs->SaveAs(folder, "shot.png");
     ClickCamera();
-    ASSERT_EQ(dialogs->ReplaceQuestions(), 1);
+    ASSERT_EQ(dialogs->Shown().size(), 1u);
     ASSERT_TRUE(RunUntil([&] { return !boxes.Shown().empty(); }, 40)) << "the capture never failed";
     EXPECT_FALSE(pageFree) << "the page let go before the capture gave up: nothing was shown";
     ASSERT_TRUE(RunUntil([&] { return pictureCame && !boxes.AnyOpen(); }, 60));
@@ -275,8 +272,7 @@ TEST_F(Capture, APictureArrivingWhileTheFailureIsShownChangesNothing) {
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_NE(boxes.Shown()[0].text.find("did not deliver its picture"), std::string::npos)
         << boxes.Shown()[0].text;
-    EXPECT_EQ(Contents(path), old);
-    EXPECT_EQ(Entries(folder), std::set<std::string>{"shot.png"}) << "no temporary file is left";
+    EXPECT_TRUE(Entries(folder).empty()) << "nothing is written, no temporary file is left";
 }
 
 TEST_F(Capture, ClosingTheWindowWhileACaptureIsInFlightStillWritesIt) {

@@ -20,6 +20,12 @@ void FormFixture::SetUp() {
     g_signal_connect_after(
         form->EdgeBrowser, "navigation-completed",
         G_CALLBACK(+[](TEdgeBrowser*, gboolean isSuccess, int status, FormFixture* self) {
+            // A browser still held by the engine's answers may complete after a test closed its
+            // window; there is no box or caption to read then.
+            if (!self->form) {
+                self->completions.push_back({bool(isSuccess), status, {}, {}});
+                return;
+            }
             self->completions.push_back(
                 {bool(isSuccess), status, self->Address(), self->Caption()});
         }),

@@ -48,6 +48,8 @@ class SaveDialogDriver {
     void Respond(GtkWindow* dialog, enum Answer answer);
     void AnswerAgainIfLost();
     void ConfirmReplace(GtkWindow* question);
+    void ClickReplace(GtkWindow* question);
+    void ClickAgainIfLost();
 
     Input& input_;
     unsigned source_;
@@ -60,5 +62,9 @@ class SaveDialogDriver {
     enum Answer given_ = Answer::Cancel;
     gint64 answeredAt_ = 0;
     int retries_ = 0;
+    // The replace question last clicked, when, and how often it was clicked again.
+    GtkWindow* question_ = nullptr;
+    gint64 clickedAt_ = 0;
+    int questionRetries_ = 0;
     std::function<bool()> answerWhen_;
 };

@@ -80,7 +80,9 @@ WaylandInput::Pointer* Tracked(GtkNative* native) {
                                     WaylandInput::Pointer* p) -> gboolean {
                          GdkEventType type = gdk_event_get_event_type(event);
                          p->buttons += type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
-                         p->keys += type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE;
+                         // A key's release may go to a window its press opened: the press
+                         // is what shows the key arrived.
+                         p->keys += type == GDK_KEY_PRESS;
                          p->scrolls += type == GDK_SCROLL;
                          return FALSE;
                      }),
@@ -197,7 +199,9 @@ void WaylandInput::Key(const std::string& keysym, const std::vector<const char*>
             throw std::runtime_error(std::string("no key for ") + name);
         return value;
     };
-    unsigned count = 2 * (modifiers.size() + 1) + (repeatWhileHeld ? 2 : 0);
+    // The compositor passes a held key's further presses on as it sees fit: only the first
+    // press of each key is counted on.
+    unsigned count = modifiers.size() + 1;
     Deliver(Active(), &Pointer::keys, count, [&] {
         for (const char* m : modifiers)
             Keysym(code(m), true);
@@ -214,8 +218,8 @@ void WaylandInput::Key(const std::string& keysym, const std::vector<const char*>
 
 void WaylandInput::Type(const std::string& text) {
     // The compositor finds the key of each symbol and holds Shift where the symbol needs it.
-    // Shift, where the compositor adds it, comes on top of the two events of each symbol.
-    Deliver(Active(), &Pointer::keys, 2 * text.size(), [&] {
+    // Shift, where the compositor adds it, comes on top of the press of each symbol.
+    Deliver(Active(), &Pointer::keys, text.size(), [&] {
         for (char c : text) {
             unsigned keysym = gdk_unicode_to_keyval(static_cast<unsigned char>(c));
             Keysym(keysym, true);

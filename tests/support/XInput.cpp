@@ -37,7 +37,9 @@ XInput::Received* Tracked(GtkNative* native) {
                                     XInput::Received* r) -> gboolean {
                          GdkEventType type = gdk_event_get_event_type(event);
                          r->buttons += type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
-                         r->keys += type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE;
+                         // A key's release may go to a window its press opened: the press
+                         // is what shows the key arrived.
+                         r->keys += type == GDK_KEY_PRESS;
                          r->scrolls += type == GDK_SCROLL;
                          r->motions += type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY;
                          return FALSE;
@@ -117,7 +119,7 @@ static KeyCode CodeOf(Display* display, const char* keysym) {
 void XInput::Key(const std::string& keysym, const std::vector<const char*>& modifiers,
                  bool repeatWhileHeld) {
     auto code = [&](const char* name) { return CodeOf(display_, name); };
-    unsigned count = 2 * (modifiers.size() + 1) + (repeatWhileHeld ? 2 : 0);
+    unsigned count = modifiers.size() + 1 + (repeatWhileHeld ? 2 : 0);
     Deliver(Active(), &Received::keys, count, [&] {
         for (const char* m : modifiers)
             XTestFakeKeyEvent(display_, code(m), True, 0);
@@ -152,7 +154,7 @@ void XInput::Type(const std::string& text) {
             throw std::runtime_error("cannot type " + name);
         }
         keys.emplace_back(XKeysymToKeycode(display_, XStringToKeysym(name.c_str())), shifted);
-        count += shifted ? 4 : 2;
+        count += shifted ? 2 : 1;
     }
     Deliver(Active(), &Received::keys, count, [&] {
         for (auto [key, shifted] : keys) {
