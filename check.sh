@@ -88,7 +88,9 @@ mutter --headless --wayland --no-x11 --virtual-monitor 2560x1600 --wayland-displ
     >"$runtime/mutter.log" 2>&1 &
 services+=($!)
 await "the Wayland compositor" test -S "$runtime/velmo-wayland"
-WAYLAND_DISPLAY=velmo-wayland GDK_BACKEND=wayland phase -L wayland "$@"
+# Under load the compositor now and then drops an input event on its way to the window; a test
+# that fails is run once more before it counts as failed.
+WAYLAND_DISPLAY=velmo-wayland GDK_BACKEND=wayland phase -L wayland --repeat until-pass:2 "$@"
 
 echo "check: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

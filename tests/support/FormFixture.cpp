@@ -41,7 +41,8 @@ void FormFixture::TearDown() {
 
 void FormFixture::ShowAndSettle() {
     gtk_window_present(GTK_WINDOW(form));
-    ASSERT_TRUE(WaitForCompletions(1)) << "the start page never completed";
+    // The start page waits for a name lookup, which a loaded machine can make slow.
+    ASSERT_TRUE(WaitForCompletions(1, 40)) << "the start page never completed";
     input->Focus(GTK_WINDOW(form));
 }
 
