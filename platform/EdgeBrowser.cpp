@@ -260,8 +260,12 @@ void OnUriChanged(WebKitWebView*, GParamSpec*, TEdgeBrowser* self) {
             g_idle_add_full(G_PRIORITY_HIGH, CheckSameDocumentNavigation, self, nullptr);
 }
 
+// Until its engine is made the browser is held weakly: a window closed meanwhile takes it along,
+// and no engine is made for it.
 gboolean CreateEngine(gpointer data) {
-    TEdgeBrowser* self = T_EDGE_BROWSER(data);
+    auto* self = static_cast<TEdgeBrowser*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+    if (!self)
+        return G_SOURCE_REMOVE;
     EdgeBrowserEngine* engine = self->engine;
     if (!engine->disposed) {
         WebKitWebContext* context = NewWebContext();
@@ -351,7 +355,12 @@ void _TEdgeBrowser::Navigate(const std::string& address) {
         engine->state = TBrowserState::Creating;
         // Ahead of the window's first paint: the engine then launches its processes while the
         // window draws, instead of after it (about 15 ms sooner to the first page here).
-        g_idle_add_full(G_PRIORITY_HIGH, CreateEngine, g_object_ref(this), nullptr);
+        auto* browser = g_new0(GWeakRef, 1);
+        g_weak_ref_init(browser, this);
+        g_idle_add_full(G_PRIORITY_HIGH, CreateEngine, browser, [](gpointer data) {
+            g_weak_ref_clear(static_cast<GWeakRef*>(data));
+            g_free(data);
+        });
     }
 }
 

@@ -22,10 +22,12 @@ struct Download {
     std::string temporary; // what the engine writes, beside it
     bool failed = false;
     std::string reason;
-    // While the dialog runs the download may end (the server fails it, the window closes); it
+    guint askLater = 0; // the question queued and not yet asked
+    // While the dialog shows the download may end (the server fails it, the window closes); it
     // is then forgotten once the dialog is answered.
     bool asking = false;
     bool endedWhileAsking = false;
+    bool moving = false; // the finished file is being moved into place off the main thread
 };
 
 namespace {
@@ -51,6 +53,7 @@ std::string SafeName(const std::string& suggested) {
 }
 
 void Forget(Download* download) {
+    g_clear_handle_id(&download->askLater, g_source_remove);
     if (TEdgeBrowser* self = download->browser) {
         std::erase(self->engine->downloads, download);
         SetDownloadProgress(self, 0);
@@ -72,60 +75,105 @@ void OnFailed(WebKitDownload*, GError* error, Download* download) {
         download->reason = error->message;
 }
 
+std::string FailureMessage(const Download* download) {
+    return "Could not save the download to \u201c" + download->fileName +
+           "\u201d: " + download->reason;
+}
+
+// Tells the window's person why a download failed, unless the window is gone.
+void ForgetAndReport(Download* download) {
+    bool shown = download->browser != nullptr;
+    std::string message = download->reason.empty() ? std::string() : FailureMessage(download);
+    Forget(download);
+    if (shown && !message.empty())
+        MessageBox(message, GTK_MESSAGE_ERROR);
+}
+
+// Moving a whole file into place waits for the disk (the data is synced before the move), so it
+// is done off the main thread, as a capture's file is.
+void MoveInThread(GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto* download = static_cast<Download*>(data);
+    g_task_return_boolean(task,
+                          MoveIntoPlace(download->temporary, download->fileName, download->reason));
+}
+
+void OnMoved(GObject*, GAsyncResult*, gpointer data) {
+    auto* download = static_cast<Download*>(data);
+    download->moving = false;
+    ForgetAndReport(download);
+}
+
 // Called after a failure too: only a complete download is moved into place.
 void OnFinished(WebKitDownload*, Download* download) {
     if (download->asking) {
         download->endedWhileAsking = true;
         return;
     }
-    bool shown = download->browser != nullptr;
-    if (!download->failed && !download->temporary.empty())
-        MoveIntoPlace(download->temporary, download->fileName, download->reason);
-    else if (!download->temporary.empty())
+    if (!download->failed && !download->temporary.empty()) {
+        // The engine is done with the download; closing the window meanwhile leaves the move
+        // alone, as the file is complete.
+        download->moving = true;
+        g_signal_handlers_disconnect_by_data(download->download, download);
+        GTask* task = g_task_new(nullptr, nullptr, OnMoved, download);
+        g_task_set_task_data(task, download, nullptr);
+        g_task_run_in_thread(task, MoveInThread);
+        g_object_unref(task);
+        return;
+    }
+    if (!download->temporary.empty())
         g_unlink(download->temporary.c_str());
-    std::string message = download->reason.empty()
-                              ? std::string()
-                              : "Could not save the download to \u201c" + download->fileName +
-                                    "\u201d: " + download->reason;
-    Forget(download);
-    if (shown && !message.empty())
-        MessageBox(message, GTK_MESSAGE_ERROR);
+    ForgetAndReport(download);
 }
 
-// Asks where the download goes, modal to the window; the engine waits for the answer.
-gboolean AskWhere(gpointer data) {
-    auto* download = static_cast<Download*>(data);
-    bool confirmed = false;
-    if (TEdgeBrowser* self = download->browser) {
-        auto* dialog =
-            T_SAVE_DIALOG(g_object_new(T_TYPE_SAVE_DIALOG, "transient-for",
-                                       GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(self))), nullptr));
-        dialog->Propose(DownloadFolder(), SafeName(download->suggested));
-        download->asking = true;
-        confirmed = dialog->Execute() && download->browser;
-        download->asking = false;
-        if (confirmed)
-            download->fileName = dialog->FileName();
-        g_object_unref(dialog);
-    }
+// The person's answer; the download may have ended meanwhile, or its window gone.
+void OnAnswered(Download* download, TSaveDialog* dialog, bool confirmed) {
+    download->asking = false;
+    confirmed = confirmed && download->browser;
+    if (confirmed)
+        download->fileName = dialog->FileName();
     if (download->endedWhileAsking) {
-        Forget(download);
-        return G_SOURCE_REMOVE;
+        // A failure the person has not been told of yet is told now, for the name confirmed.
+        if (!confirmed)
+            download->reason.clear();
+        ForgetAndReport(download);
+        return;
     }
     if (confirmed)
         download->temporary = TemporaryFileBeside(download->fileName, download->reason);
     if (download->temporary.empty()) {
         webkit_download_cancel(download->download);
-        return G_SOURCE_REMOVE;
+        return;
     }
     webkit_download_set_allow_overwrite(download->download, TRUE);
     webkit_download_set_destination(download->download, download->temporary.c_str());
+}
+
+// Asks where the download goes, modal to the window; the engine waits for the answer.
+gboolean AskWhere(gpointer data) {
+    auto* download = static_cast<Download*>(data);
+    download->askLater = 0;
+    TEdgeBrowser* self = download->browser;
+    if (!self) // the window has closed and cancelled it; it is forgotten once it has finished
+        return G_SOURCE_REMOVE;
+    // A window closed while the engine's answers still hold the browser has not cancelled it yet:
+    // nobody is there to be asked.
+    GtkRoot* window = gtk_widget_get_root(GTK_WIDGET(self));
+    if (!window) {
+        webkit_download_cancel(download->download);
+        return G_SOURCE_REMOVE;
+    }
+    auto* dialog = T_SAVE_DIALOG(
+        g_object_new(T_TYPE_SAVE_DIALOG, "transient-for", GTK_WINDOW(window), nullptr));
+    dialog->Propose(DownloadFolder(), SafeName(download->suggested));
+    download->asking = true;
+    dialog->Show([download, dialog](bool confirmed) { OnAnswered(download, dialog, confirmed); });
+    g_object_unref(dialog); // the dialog holds itself while it shows
     return G_SOURCE_REMOVE;
 }
 
 gboolean OnDecideDestination(WebKitDownload*, char* suggested, Download* download) {
     download->suggested = suggested ? suggested : "";
-    g_idle_add(AskWhere, download);
+    download->askLater = g_idle_add(AskWhere, download);
     return TRUE; // decided once the dialog is answered
 }
 
@@ -170,6 +218,8 @@ void WatchDownloads(TEdgeBrowser* self) {
 void CancelDownloads(TEdgeBrowser* self) {
     for (Download* download : std::exchange(self->engine->downloads, {})) {
         download->browser = nullptr;
+        if (download->moving) // complete: it is moved into place, without a word
+            continue;
         if (!download->temporary.empty()) {
             g_unlink(download->temporary.c_str());
             download->temporary.clear();

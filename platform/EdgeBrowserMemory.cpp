@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
-#include <set>
+#include <map>
 #include <unistd.h>
 
 // A page allocating without end would take the whole machine: its web process has a ceiling of
@@ -31,7 +31,25 @@ constexpr unsigned LookForProcessesEvery = 5;
 // The web processes seen holding most of their allowance. One of them that ends has ended of
 // it, whoever ended it: this watch, the engine's own, or a failed allocation. The processes are
 // not told apart by view: whichever watch sees one, the view it belonged to says why it ended.
-std::set<int> seenNearLimit;
+// Each maps to when it was first found ended (0 while it runs): the view learns of the end
+// within seconds (a process that held gigabytes takes a while to go, more so on a loaded
+// machine), so one found ended for much longer ended unclaimed (normally, or for a view gone)
+// and is forgotten, lest a later ordinary crash be taken for it.
+std::map<int, gint64> seenNearLimit;
+constexpr gint64 EndClaimedWithinUs = 20 * G_USEC_PER_SEC;
+
+void ForgetUnclaimedEnds() {
+    gint64 now = g_get_monotonic_time();
+    for (auto seen = seenNearLimit.begin(); seen != seenNearLimit.end();) {
+        auto& [pid, endedAt] = *seen;
+        if (ResidentBytes(pid) == 0 && !endedAt)
+            endedAt = now;
+        if (endedAt && now - endedAt > EndClaimedWithinUs)
+            seen = seenNearLimit.erase(seen);
+        else
+            ++seen;
+    }
+}
 
 bool IsWebProcess(int pid) { return CommandName(pid).rfind("WebKitWebProces", 0) == 0; }
 
@@ -44,10 +62,11 @@ gboolean OnMemoryWatch(gpointer data) {
             if (IsWebProcess(pid))
                 engine->webProcesses.push_back(pid);
     }
+    ForgetUnclaimedEnds();
     for (int pid : engine->webProcesses) {
         unsigned long long resident = ResidentBytes(pid);
         if (resident > MemoryLimitMiB() * MiB * 4 / 5)
-            seenNearLimit.insert(pid);
+            seenNearLimit.try_emplace(pid, 0);
         if (resident >= MemoryLimitMiB() * MiB && IsWebProcess(pid)) {
             kill(pid, SIGKILL);
             engine->memoryTicks = 0; // its successor is looked for at the next look
@@ -73,7 +92,8 @@ WebKitWebContext* NewWebContext() {
 
 bool EndedForMemory() {
     // An ended process holds no memory, whether or not it has been reaped yet.
-    auto ended = std::erase_if(seenNearLimit, [](int pid) { return ResidentBytes(pid) == 0; });
+    auto ended = std::erase_if(seenNearLimit,
+                               [](const auto& seen) { return ResidentBytes(seen.first) == 0; });
     return ended > 0;
 }
 

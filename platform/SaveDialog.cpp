@@ -2,7 +2,10 @@
 
 #include "platform/Application.h"
 
+#include <functional>
+#include <memory>
 #include <span>
+#include <utility>
 
 struct SaveDialogSettings {
     std::string filter;
@@ -46,23 +49,14 @@ void AddFilters(GtkFileChooser* chooser, const std::string& filter, int selected
     }
 }
 
+// One showing of the dialog, until it is answered or its window goes away.
 struct Run {
-    GMainLoop* loop;
-    GtkNativeDialog* dialog;
-    int response = GTK_RESPONSE_CANCEL;
+    TSaveDialog* dialog; // holds a reference
+    GtkFileChooserNative* native;
+    GtkWindow* owner; // holds a reference, or null
+    gulong ownerClosed = 0;
+    std::function<void(bool)> done;
 };
-
-void OnResponse(GtkNativeDialog*, int response, Run* run) {
-    run->response = response;
-    g_main_loop_quit(run->loop);
-}
-
-// Closing a window unrealizes it at once, while its disposal waits for the last reference.
-void OnOwnerClosed(GtkWidget*, Run* run) {
-    gtk_native_dialog_hide(run->dialog);
-    run->response = GTK_RESPONSE_CANCEL;
-    g_main_loop_quit(run->loop);
-}
 
 // A new reference to the window the dialog belongs to, or null.
 GtkWindow* Owner(SaveDialogSettings* settings) {
@@ -72,10 +66,43 @@ GtkWindow* Owner(SaveDialogSettings* settings) {
     return main ? GTK_WINDOW(g_object_ref(main)) : nullptr;
 }
 
+void Answer(Run* run, int response) {
+    SaveDialogSettings* settings = run->dialog->settings;
+    g_signal_handlers_disconnect_by_data(run->native, run);
+    if (run->owner) {
+        g_signal_handler_disconnect(run->owner, run->ownerClosed);
+        g_object_unref(run->owner);
+    }
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(run->native))) {
+            if (char* path = g_file_get_path(file)) {
+                settings->fileName = path;
+                g_free(path);
+            }
+            g_object_unref(file);
+        }
+    }
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(run->native));
+    g_object_unref(run->native);
+    bool confirmed = !settings->fileName.empty();
+    std::function<void(bool)> done = std::move(run->done);
+    TSaveDialog* dialog = run->dialog;
+    delete run;
+    done(confirmed);
+    g_object_unref(dialog);
+}
+
+void OnResponse(GtkNativeDialog*, int response, Run* run) { Answer(run, response); }
+
+// Closing a window unrealizes it at once, while its disposal waits for the last reference.
+void OnOwnerClosed(GtkWidget*, Run* run) {
+    gtk_native_dialog_hide(GTK_NATIVE_DIALOG(run->native));
+    Answer(run, GTK_RESPONSE_CANCEL);
+}
+
 } // namespace
 
-bool _TSaveDialog::Execute() {
-    g_object_ref(this); // the window that owns this dialog may be closed while it runs
+void _TSaveDialog::Show(std::function<void(bool confirmed)> done) {
     settings->fileName.clear();
     GtkWindow* owner = Owner(settings);
     // No title and, unless proposed, no starting folder of ours: the system's own apply.
@@ -94,32 +121,31 @@ bool _TSaveDialog::Execute() {
     settings->proposedFolder.clear();
     settings->proposedName.clear();
 
-    Run run{g_main_loop_new(nullptr, FALSE), GTK_NATIVE_DIALOG(native)};
-    g_signal_connect(native, "response", G_CALLBACK(OnResponse), &run);
-    gulong ownerClosed =
-        owner ? g_signal_connect(owner, "unrealize", G_CALLBACK(OnOwnerClosed), &run) : 0;
+    // The window that owns this dialog may be closed while it shows.
+    auto* run = new Run{T_SAVE_DIALOG(g_object_ref(this)), native, owner, 0, std::move(done)};
+    g_signal_connect(native, "response", G_CALLBACK(OnResponse), run);
+    if (owner)
+        run->ownerClosed = g_signal_connect(owner, "unrealize", G_CALLBACK(OnOwnerClosed), run);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
-    g_main_loop_run(run.loop);
-    g_main_loop_unref(run.loop);
-    if (owner) {
-        g_signal_handler_disconnect(owner, ownerClosed);
-        g_object_unref(owner);
-    }
+}
 
-    if (run.response == GTK_RESPONSE_ACCEPT) {
-        if (GFile* file = gtk_file_chooser_get_file(chooser)) {
-            if (char* path = g_file_get_path(file)) {
-                settings->fileName = path;
-                g_free(path);
-            }
-            g_object_unref(file);
-        }
-    }
-    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
-    g_object_unref(native);
-    bool confirmed = !settings->fileName.empty();
-    g_object_unref(this);
-    return confirmed;
+// The one place that waits for the answer: its callers need it before they go on.
+bool _TSaveDialog::Execute() {
+    struct Wait {
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        bool answered = false;
+        bool confirmed = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    Show([wait](bool confirmed) {
+        wait->answered = true;
+        wait->confirmed = confirmed;
+        g_main_loop_quit(wait->loop);
+    });
+    if (!wait->answered)
+        g_main_loop_run(wait->loop);
+    g_main_loop_unref(wait->loop);
+    return wait->confirmed;
 }
 
 const std::string& _TSaveDialog::FileName() const { return settings->fileName; }

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
 
 // The system's file-save dialog, built anew at every Execute so that nothing of an earlier run
@@ -24,8 +25,13 @@ struct _TSaveDialog {
     SaveDialogSettings* settings; // C++ state; the instance itself is C memory
 
     // Runs the dialog modal to its window; true when the user confirms a name. A dialog whose
-    // window goes away meanwhile counts as cancelled.
+    // window goes away meanwhile counts as cancelled. Everything the main loop runs meanwhile
+    // goes on, so its caller must find its own state again after the call.
     bool Execute();
+    // Shows the dialog modal to its window and returns at once; done is called once, with
+    // whether the user confirmed a name (then in FileName), or false when the dialog's window
+    // went away meanwhile.
+    void Show(std::function<void(bool confirmed)> done);
     // A starting folder and a proposed name for the next Execute only; later runs start as the
     // system's own dialog does again.
     void Propose(const std::string& folder, const std::string& name);

@@ -22,10 +22,44 @@ class Browsing : public FormFixture {
                         "<a href=/b target=_blank>new window</a>"
                         "<div onclick=\"window.open('/c')\">script on a click</div>"
                         "<a href=/b>plain link</a>");
+        // Bands that open, on a click, what a page may not load in its own frame; each click is
+        // counted, so that a click that never arrived cannot pass for one that opened nothing.
+        server->AddHtml("/unsafe", "Unsafe",
+                        "<style>body{margin:0}a,div{display:block;height:50px}</style>"
+                        "<script>let clicks = 0;</script>"
+                        "<div onclick=\"clicks++; window.open('file:///etc/hostname')\">file</div>"
+                        "<div onclick=\"clicks++; window.open('data:text/html,"
+                        "<title>Forged</title>Sign in')\">data</div>"
+                        "<div onclick=\"clicks++; window.open('about:version')\">about</div>"
+                        "<div onclick=\"clicks++; window.open('view-source:/b')\">source</div>"
+                        "<a href=file:///etc/hostname target=_blank onclick=clicks++>file link</a>"
+                        "<div onclick=\"clicks++; window.open('/c')\">web</div>");
         server->AddHtml("/popped", "Popped up");
         server->AddHtml("/popup", "Pop-up",
                         "<script>window.open('/popped');"
                         "setTimeout(() => window.open('/popped'), 300)</script>");
+    }
+
+    // The item of the page's context menu with the given text, once the menu shows.
+    GtkWidget* MenuItem(const char* text) {
+        GtkWidget* found = nullptr;
+        RunUntil(
+            [&] {
+                found = Find(GTK_WIDGET(form->EdgeBrowser), text);
+                return found && gtk_widget_get_mapped(found);
+            },
+            5);
+        return found;
+    }
+
+    static GtkWidget* Find(GtkWidget* widget, const char* text) {
+        if (GTK_IS_LABEL(widget) && g_strcmp0(gtk_label_get_text(GTK_LABEL(widget)), text) == 0)
+            return widget;
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+             child = gtk_widget_get_next_sibling(child))
+            if (GtkWidget* found = Find(child, text))
+                return found;
+        return nullptr;
     }
 
     // The address box's pixels in the accent colour of the dark style, as the screen shows them.
@@ -129,30 +163,7 @@ struct NewWindowCase {
     const char* caption;
 };
 
-class NewWindows : public Browsing, public ::testing::WithParamInterface<NewWindowCase> {
-  protected:
-    // The item of the page's context menu with the given text, once the menu shows.
-    GtkWidget* MenuItem(const char* text) {
-        GtkWidget* found = nullptr;
-        RunUntil(
-            [&] {
-                found = Find(GTK_WIDGET(form->EdgeBrowser), text);
-                return found && gtk_widget_get_mapped(found);
-            },
-            5);
-        return found;
-    }
-
-    static GtkWidget* Find(GtkWidget* widget, const char* text) {
-        if (GTK_IS_LABEL(widget) && g_strcmp0(gtk_label_get_text(GTK_LABEL(widget)), text) == 0)
-            return widget;
-        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
-             child = gtk_widget_get_next_sibling(child))
-            if (GtkWidget* found = Find(child, text))
-                return found;
-        return nullptr;
-    }
-};
+class NewWindows : public Browsing, public ::testing::WithParamInterface<NewWindowCase> {};
 
 TEST_P(NewWindows, OpenInTheWindowWhenAPersonAsked) {
     const NewWindowCase& c = GetParam();
@@ -184,6 +195,58 @@ TEST_P(NewWindows, OpenInTheWindowWhenAPersonAsked) {
     EXPECT_EQ(completions.back().address, server->Url(c.opened));
     EXPECT_EQ(completions.back().caption, c.caption);
 }
+
+struct UnsafeCase {
+    const char* name;
+    int y; // the band of /unsafe clicked
+    Ask ask;
+};
+
+class UnsafeNewWindows : public Browsing, public ::testing::WithParamInterface<UnsafeCase> {};
+
+// What the page may not load itself opens nothing, while a web address of the same page still
+// opens, through the same request.
+TEST_P(UnsafeNewWindows, OpenNothingAPageCouldNotLoadItself) {
+    const UnsafeCase& c = GetParam();
+    ShowAndSettle();
+    Go(server->Url("/unsafe"));
+    ASSERT_TRUE(WaitForCompletions(2));
+    GtkWidget* page = GTK_WIDGET(form->EdgeBrowser);
+    if (c.ask == Ask::Click) {
+        input->Click(page, 200, c.y);
+        ASSERT_TRUE(RunUntil([&] { return Evaluate("clicks") == 1; }, 10)) << "no click arrived";
+    } else {
+        input->MoveTo(page, 200, c.y);
+        input->Button(3);
+        GtkWidget* item = MenuItem("Open Link in New Window");
+        ASSERT_NE(item, nullptr) << "no context menu item";
+        input->MoveTo(item, 5, 5);
+        input->MoveTo(item);
+        input->Click(item);
+        ASSERT_TRUE(RunUntil([&] { return !gtk_widget_get_mapped(item); }, 10))
+            << "the menu's item was never chosen";
+    }
+    RunFor(1.5); // time for anything the request started to complete
+    EXPECT_EQ(completions.size(), 2u) << completions.back().address;
+    EXPECT_EQ(Address(), server->Url("/unsafe"));
+    EXPECT_EQ(Caption(), "Velmo? + Unsafe");
+    // The same page still opens a web address in the window.
+    input->MoveTo(page, 200, 270);
+    input->Click(page, 200, 275);
+    ASSERT_TRUE(WaitForCompletions(3)) << "clicks that reached the page: " << Evaluate("clicks");
+    EXPECT_EQ(completions.back().address, server->Url("/c"));
+    EXPECT_EQ(completions.back().caption, "Velmo? + Page C");
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, UnsafeNewWindows,
+                         ::testing::Values(UnsafeCase{"WindowOpenOfAFile", 25, Ask::Click},
+                                           UnsafeCase{"WindowOpenOfData", 75, Ask::Click},
+                                           UnsafeCase{"WindowOpenOfAnEnginePage", 125, Ask::Click},
+                                           UnsafeCase{"WindowOpenOfPageSource", 175, Ask::Click},
+                                           UnsafeCase{"FileLinkWithATarget", 225, Ask::Click},
+                                           UnsafeCase{"ContextMenuOnAFileLink", 225,
+                                                      Ask::ContextMenu}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Requests, NewWindows,
                          ::testing::Values(NewWindowCase{"TargetBlankLink", "/links", 50,

@@ -5,6 +5,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
+#include <webkit/webkit.h>
 
 #include <set>
 
@@ -21,6 +22,10 @@ class Capture : public FormFixture {
         FormFixture::SetUpTestSuite();
         server->AddHtml("/colour", "Colour",
                         "<style>html,body{margin:0;height:100%;background:rgb(32,160,96)}</style>");
+        // Holds its web process for a while once told to, then says so in its title.
+        server->AddHtml("/busy", "Busy",
+                        "<script>function hold(ms) { const end = Date.now() + ms;"
+                        " while (Date.now() < end) {} document.title = 'Free'; }</script>");
     }
 
     void SetUp() override {
@@ -216,6 +221,7 @@ TEST_P(FailingDisk, LeavesTheFileAsItWasAndSaysWhy) {
     EXPECT_EQ(form->EdgeBrowser->LastErrorCode(), brCaptureFailed);
     EXPECT_EQ(Contents(path), old) << "byte for byte";
     EXPECT_EQ(Entries(where), before) << "no temporary file is left";
+    ASSERT_TRUE(RunUntil([&] { return !boxes.Shown().empty(); })) << "the failure is not shown";
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].title, "Velmo?");
     EXPECT_NE(boxes.Shown()[0].text.find(path), std::string::npos) << boxes.Shown()[0].text;
@@ -227,6 +233,47 @@ INSTANTIATE_TEST_SUITE_P(Disks, FailingDisk,
                          ::testing::Values(DiskCase{"Full", false, "No space left on device"},
                                            DiskCase{"ReadOnly", true, "Read-only file system"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The engine answers a page's requests in order: once a script run after the page let go has
+// answered, the picture asked for earlier has come too.
+TEST_F(Capture, APictureArrivingWhileTheFailureIsShownChangesNothing) {
+    ShowAndSettle();
+    Go(server->Url("/busy"));
+    ASSERT_TRUE(WaitForCompletions(2));
+    // Long enough for the dialog and the capture's own wait of 10 s, even on a loaded machine.
+    ASSERT_EQ(Evaluate("setTimeout(() => hold(30000), 0); 1"), 1);
+    auto* view = WEBKIT_WEB_VIEW(PageView());
+    bool pageFree = false, asked = false, pictureCame = false;
+    MessageBoxWatcher boxes([&] {
+        pageFree = pageFree || g_strcmp0(webkit_web_view_get_title(view), "Free") == 0;
+        if (pageFree && !asked) {
+            asked = true;
+            webkit_web_view_evaluate_javascript(
+                view, "1", -1, nullptr, nullptr, nullptr,
+                +[](GObject* source, GAsyncResult* result, gpointer came) {
+                    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+                            WEBKIT_WEB_VIEW(source), result, nullptr))
+                        g_object_unref(value);
+                    *static_cast<bool*>(came) = true;
+                },
+                &pictureCame);
+        }
+        return pictureCame;
+    });
+    dialogs->SaveAs(folder, "shot.png");
+    ClickCamera();
+    ASSERT_EQ(dialogs->Shown().size(), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !boxes.Shown().empty(); }, 40)) << "the capture never failed";
+    EXPECT_FALSE(pageFree) << "the page let go before the capture gave up: nothing was shown";
+    ASSERT_TRUE(RunUntil([&] { return pictureCame && !boxes.AnyOpen(); }, 60));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Evaluate("2"), 2) << "the window and its page still answer";
+    EXPECT_EQ(results, std::vector<int>{brCaptureFailed});
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("did not deliver its picture"), std::string::npos)
+        << boxes.Shown()[0].text;
+    EXPECT_TRUE(Entries(folder).empty()) << "nothing is written, no temporary file is left";
+}
 
 TEST_F(Capture, ClosingTheWindowWhileACaptureIsInFlightStillWritesIt) {
     ShowColourPage();

@@ -4,6 +4,9 @@
 #include "tests/support/SaveDialogs.h"
 
 #include <glib/gstdio.h>
+#include <webkit/webkit.h>
+
+#include <utility>
 
 #include <set>
 
@@ -169,7 +172,8 @@ TEST_F(Downloads, ASecondDownloadReplacesTheFirstWholeAfterTheQuestion) {
     WriteFile(path, std::string(1 << 20, 'x'), 0640); // an earlier, larger download
     dialogs->SaveAs(folder, "");
     ASSERT_NO_FATAL_FAILURE(StartFrom("/click", true));
-    EXPECT_EQ(dialogs->ReplaceQuestions(), 1) << "GTK asks before a file is replaced";
+    EXPECT_TRUE(RunUntil([&] { return dialogs->ReplaceQuestions() == 1; }))
+        << "GTK asks before a file is replaced";
     ASSERT_TRUE(WaitForFile(path, Payload()));
     RunFor(0.3);
     EXPECT_EQ(Entries(folder), std::set<std::string>{"report.bin"});
@@ -199,11 +203,27 @@ TEST_F(Downloads, AFullDiskKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(Progress(), 0);
 }
 
+// Notes when a download the engine starts is cancelled, as against dropped on the way.
+void WatchCancel(WebKitNetworkSession*, WebKitDownload* download, bool* cancelled) {
+    g_signal_connect(download, "failed",
+                     G_CALLBACK(+[](WebKitDownload*, GError* error, bool* seen) {
+                         *seen = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
+                                                 WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+                     }),
+                     cancelled);
+}
+
 TEST_F(Downloads, ARunningDownloadOutlivesNavigationAndClosingTheWindowCancelsIt) {
     std::string path = folder + "/held.bin";
     WriteFile(path, "an older file that must survive");
     dialogs->SaveAs(folder, "");
-    ASSERT_NO_FATAL_FAILURE(StartFrom("/click-held", true));
+    bool cancelled = false;
+    ShowAndSettle();
+    g_signal_connect(webkit_web_view_get_network_session(WEBKIT_WEB_VIEW(PageView())),
+                     "download-started", G_CALLBACK(WatchCancel), &cancelled);
+    Go(server->Url("/click-held"));
+    ASSERT_TRUE(WaitForCompletions(2));
+    input->Click(GTK_WIDGET(form->EdgeBrowser));
     ASSERT_TRUE(RunUntil([&] { return Progress() > 0.4; })) << "progress shows in the box";
     EXPECT_LT(Progress(), 0.6);
 
@@ -216,10 +236,85 @@ TEST_F(Downloads, ARunningDownloadOutlivesNavigationAndClosingTheWindowCancelsIt
 
     gtk_window_destroy(GTK_WINDOW(form));
     form = nullptr;
-    RunFor(1.0);
+    ASSERT_TRUE(RunUntil([&] { return cancelled; })) << "the engine still fetches the download";
     EXPECT_EQ(Entries(folder), std::set<std::string>{"held.bin"}) << "no temporary file is left";
     EXPECT_EQ(Contents(path), "an older file that must survive");
     EXPECT_TRUE(boxes.Shown().empty()) << "a cancelled download is not a failure";
+}
+
+TEST_F(Downloads, ClosingTheWindowBeforeTheQuestionAsksNothing) {
+    dialogs->SaveAs(folder, "");
+    ShowAndSettle();
+    Go(server->Url("/click"));
+    ASSERT_TRUE(WaitForCompletions(2));
+    // The window closes in the same turn of the main loop in which the engine asks where the
+    // download goes, just before the question is shown.
+    static TForm1** closing;
+    closing = &form;
+    int requested = server->RequestCount("/report.bin");
+    gpointer type = g_type_class_ref(WEBKIT_TYPE_DOWNLOAD);
+    guint signal = g_signal_lookup("decide-destination", WEBKIT_TYPE_DOWNLOAD);
+    g_type_class_unref(type);
+    ASSERT_NE(signal, 0u);
+    g_signal_add_emission_hook(
+        signal, 0,
+        +[](GSignalInvocationHint*, guint, const GValue*, gpointer) -> gboolean {
+            g_idle_add_full(
+                G_PRIORITY_HIGH_IDLE,
+                +[](gpointer) -> gboolean {
+                    gtk_window_destroy(GTK_WINDOW(std::exchange(*closing, nullptr)));
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr, nullptr);
+            return FALSE; // once
+        },
+        nullptr, nullptr);
+    input->Click(GTK_WIDGET(form->EdgeBrowser));
+    ASSERT_TRUE(RunUntil([&] { return form == nullptr; })) << "the download never started";
+    EXPECT_EQ(server->RequestCount("/report.bin"), requested + 1);
+    RunFor(1.0); // a question, had one been shown, would be there by now
+    EXPECT_TRUE(dialogs->Shown().empty()) << "a question for a window that is gone";
+    EXPECT_TRUE(Entries(folder).empty());
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(Downloads, AFailureWhileTheQuestionIsOpenIsToldOnceANameIsGiven) {
+    // The server breaks off as soon as the question shows. The engine reports the failure only
+    // once it knows where the download goes, so the name is given a little later.
+    bool broken = false, failed = false;
+    gint64 brokenAt = 0;
+    dialogs->SaveAs(folder, "");
+    dialogs->AnswerWhen([&] {
+        if (!std::exchange(broken, true)) {
+            server->BreakHeld();
+            brokenAt = g_get_monotonic_time();
+        }
+        return failed || g_get_monotonic_time() - brokenAt > 2 * G_USEC_PER_SEC;
+    });
+    ShowAndSettle();
+    Go(server->Url("/click-held"));
+    ASSERT_TRUE(WaitForCompletions(2));
+    WebKitNetworkSession* session =
+        webkit_web_view_get_network_session(WEBKIT_WEB_VIEW(PageView()));
+    gulong started = g_signal_connect(
+        session, "download-started",
+        G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, bool* failed) {
+            g_signal_connect_swapped(download, "failed",
+                                     G_CALLBACK(+[](bool* failed) { *failed = true; }), failed);
+        }),
+        &failed);
+    input->Click(GTK_WIDGET(form->EdgeBrowser));
+    ASSERT_TRUE(RunUntil([&] { return broken; })) << "no question";
+    ASSERT_TRUE(RunUntil([&] { return !dialogs->Shown().empty(); })) << "no answer given";
+    ASSERT_TRUE(RunUntil([&] { return failed; })) << "the engine never saw the failure";
+    ASSERT_TRUE(RunUntil([&] { return !boxes.Shown().empty(); })) << "the failure is not told";
+    g_signal_handler_disconnect(session, started);
+    RunFor(0.3);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find(folder + "/held.bin"), std::string::npos)
+        << boxes.Shown()[0].text;
+    EXPECT_TRUE(Entries(folder).empty()) << "nothing is left of it";
+    EXPECT_EQ(Progress(), 0);
 }
 
 } // namespace

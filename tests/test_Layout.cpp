@@ -131,9 +131,13 @@ TEST_F(Layout, EachPictureShowsAShortTooltipOnHover) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tooltip);
-        // A pointer enters and then moves on, as a hand does.
+        // A pointer enters and then moves on, as a hand does. A loaded compositor now and then
+        // drops the motion that would start the tooltip's wait; the hand then moves once more.
         input->MoveTo(GTK_WIDGET(c.picture), 4, 4);
         input->MoveTo(GTK_WIDGET(c.picture));
+        if (!RunUntil([&] { return ShownTooltip() == c.tooltip; }, 5))
+            input->MoveTo(GTK_WIDGET(c.picture),
+                          gtk_widget_get_width(GTK_WIDGET(c.picture)) / 2.0 + 1);
         EXPECT_TRUE(RunUntil([&] { return ShownTooltip() == c.tooltip; }, 5)) << ShownTooltip();
     }
 }

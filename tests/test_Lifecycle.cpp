@@ -109,11 +109,30 @@ TEST_F(Lifecycle, EmptyAddressGoesToTheEngineOnceItExists) {
     EXPECT_EQ(completed[1], "") << "the engine shows about:blank for it";
 }
 
+// The engine, asked for and not yet made, is never made for a window that is gone: the browser
+// goes away with it, and had its engine been made on the way, its state would say so.
 TEST_F(Lifecycle, ClosingTheWindowWhileTheEngineIsBeingCreated) {
+    int requests = server->RequestCount("/first");
+    struct Gone {
+        bool gone = false;
+        TBrowserState state = TBrowserState::NotCreated;
+    } seen;
+    g_object_weak_ref(
+        G_OBJECT(browser),
+        +[](gpointer data, GObject* object) {
+            auto* seen = static_cast<Gone*>(data);
+            seen->gone = true;
+            seen->state = T_EDGE_BROWSER(object)->State(); // disposed, not yet finalized
+        },
+        &seen);
     browser->Navigate(server->Url("/first"));
+    ASSERT_EQ(browser->State(), TBrowserState::Creating);
     gtk_window_destroy(window);
     window = GTK_WINDOW(gtk_window_new());
-    RunFor(0.5);
+    ASSERT_TRUE(RunUntil([&] { return seen.gone; }, 5)) << "the browser outlived its window";
+    EXPECT_NE(seen.state, TBrowserState::Created) << "an engine was made for a closed window";
+    RunFor(0.5); // a load, had one been asked for, would have reached the server by now
+    EXPECT_EQ(server->RequestCount("/first"), requests);
     EXPECT_TRUE(completed.empty());
 }
 

@@ -6,22 +6,36 @@
 
 namespace {
 
-// A port on which nothing listens: bound once to learn a free number, then closed.
-int ClosedPort() {
-    GSocket* socket =
-        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
-    g_socket_bind(socket, address, TRUE, nullptr);
-    GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
-    int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-    g_object_unref(bound);
-    g_object_unref(address);
-    g_object_unref(loopback);
-    g_socket_close(socket, nullptr);
-    g_object_unref(socket);
-    return port;
-}
+// A port on which nothing listens: bound, so that nothing else can take its number, and never
+// listening, so that a connection to it is refused for as long as the object lives.
+class RefusingPort {
+  public:
+    RefusingPort()
+        : socket_(g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
+                               nullptr)) {
+        GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+        GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+        if (g_socket_bind(socket_, address, FALSE, nullptr)) {
+            GSocketAddress* bound = g_socket_get_local_address(socket_, nullptr);
+            port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+            g_object_unref(bound);
+        }
+        g_object_unref(address);
+        g_object_unref(loopback);
+    }
+    ~RefusingPort() {
+        g_socket_close(socket_, nullptr);
+        g_object_unref(socket_);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int Port() const { return port_; } // 0 when no port could be bound
+
+  private:
+    GSocket* socket_;
+    int port_ = 0;
+};
 
 class Navigation : public FormFixture {
   protected:
@@ -51,10 +65,15 @@ TEST_F(Navigation, StartPageIsRequestedWhenTheWindowShowsAndItsFailureStillCompl
     EXPECT_EQ(Address(), "");
     ShowAndSettle();
     ASSERT_EQ(completions.size(), 1u);
-    // There is no network here: the start page fails, and box and caption still follow it.
-    EXPECT_FALSE(completions[0].isSuccess);
-    EXPECT_EQ(completions[0].address, StartPage);
-    EXPECT_EQ(completions[0].caption, "Velmo? + Problem loading page");
+    // Without a network the start page fails, and box and caption still follow it; with one,
+    // they show the page it gave.
+    if (!completions[0].isSuccess) {
+        EXPECT_EQ(completions[0].address, StartPage);
+        EXPECT_EQ(completions[0].caption, "Velmo? + Problem loading page");
+    } else {
+        EXPECT_EQ(completions[0].address, form->EdgeBrowser->LocationURL());
+        EXPECT_EQ(completions[0].caption.rfind("Velmo? + ", 0), 0u) << completions[0].caption;
+    }
 }
 
 struct KeyCase {
@@ -130,11 +149,17 @@ TEST_F(Navigation, BackForwardAndRefreshPictures) {
     }
 }
 
+// Back and forward go nowhere; the refresh after them shows the clicks reached the window and
+// that the page shown is still the first.
 TEST_F(Navigation, BackWithNoHistoryDoesNothing) {
     ShowAndSettle();
+    input->Click(GTK_WIDGET(form->imgBack));
     input->Click(GTK_WIDGET(form->imgForward));
-    RunFor(1.0);
-    EXPECT_EQ(completions.size(), 1u);
+    input->Click(GTK_WIDGET(form->imgRefresh));
+    ASSERT_TRUE(WaitForCompletions(2)) << "the refresh never came";
+    RunFor(0.5); // a load started by back or forward would complete after it
+    ASSERT_EQ(completions.size(), 2u);
+    EXPECT_EQ(completions[1].address, completions[0].address);
 }
 
 TEST_F(Navigation, LogoGoesToTheMakersHomePage) {
@@ -208,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Navigation, RefusedConnectionShowsTheAddressThatFailed) {
     ShowAt("/b");
-    std::string failing = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x";
+    RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    std::string failing = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/x";
     Go(failing);
     ASSERT_TRUE(WaitForCompletions(3));
     RunFor(1.0);
@@ -221,7 +248,7 @@ TEST_F(Navigation, RefusedConnectionShowsTheAddressThatFailed) {
 TEST_F(Navigation, HugeAddressDoesNotHurtTheProgram) {
     ShowAndSettle();
     Go(server->Url("/b?") + std::string(1 << 20, 'x'));
-    WaitForCompletions(2, 30);
+    ASSERT_TRUE(WaitForCompletions(2, 30)) << "the huge address never completed";
     Go(server->Url("/c"));
     ASSERT_TRUE(RunUntil([&] { return Last().caption == "Velmo? + Page C"; }, 30));
 }
@@ -236,7 +263,7 @@ TEST_F(Navigation, ControlCharactersAndStrayBytesPastedIntoTheBox) {
         gdk_content_provider_new_for_bytes("text/plain;charset=utf-8", bytes);
     gdk_clipboard_set_content(gtk_widget_get_clipboard(GTK_WIDGET(form)), content);
     input->Key("v", {"Control_L"});
-    RunFor(0.3);
+    ASSERT_TRUE(RunUntil([&] { return !Address().empty(); })) << "nothing was pasted";
     for (const char* letter : {"a", "e", "u", "k"})
         input->Key(letter, {"Control_L"});
     input->Key("Return");

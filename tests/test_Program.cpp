@@ -22,6 +22,13 @@
 
 namespace {
 
+// Whether the caption shows the start page completed: without a network its failure, with one
+// the page's own title.
+bool StartPageCompleted(const std::string& caption) {
+    return caption == "Velmo? + Problem loading page" ||
+           (caption.rfind("Velmo? + ", 0) == 0 && caption.size() > strlen("Velmo? + "));
+}
+
 // The environment a process was started with.
 std::map<std::string, std::string> EnvironmentOf(int pid) {
     char* text = nullptr;
@@ -43,8 +50,8 @@ TEST_F(Program, OpensItsWindowLoadsTheStartPageAndEndsWhenTheWindowIsClosed) {
     bool* ended = Watch(process); // leaks on failure only
     Window window = 0;
     ASSERT_TRUE(RunUntil([&] { return (window = FindWindow("Velmo?")) != 0; }, 30));
-    // The start page cannot load here, but its completion still sets the caption.
-    ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Problem loading page"; }, 30))
+    // Loaded or not, the start page's completion sets the caption.
+    ASSERT_TRUE(RunUntil([&] { return StartPageCompleted(TitleOf(window)); }, 30))
         << TitleOf(window);
 
     Close(window);
@@ -56,15 +63,20 @@ TEST_F(Program, OpensItsWindowLoadsTheStartPageAndEndsWhenTheWindowIsClosed) {
 }
 
 TEST_F(Program, EveryStartOpensItsOwnWindow) {
+    // Each window is looked for among those of its own process only.
     Start();
+    Window firstWindow = 0, secondWindow = 0;
+    ASSERT_TRUE(RunUntil([&] { return (firstWindow = FindWindow("Velmo?")) != 0; }, 30));
     GSubprocess* first = std::exchange(process, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return FindWindow("Velmo?") != 0; }, 30));
     Start();
-    bool* ended = Watch(process);
-    RunFor(3);
+    bool* ended = Watch(process); // leaks on failure only
+    ASSERT_TRUE(RunUntil([&] { return (secondWindow = FindWindow("Velmo?")) != 0 || *ended; }, 30))
+        << "the second start showed no window";
     EXPECT_FALSE(*ended) << "a second start must not hand over and quit";
+    EXPECT_NE(secondWindow, firstWindow);
+    EXPECT_EQ(PidOf(secondWindow), g_subprocess_get_identifier(process));
     g_subprocess_force_exit(process);
-    RunUntil([&] { return *ended; });
+    ASSERT_TRUE(RunUntil([&] { return *ended; })) << "the second program did not end";
     delete ended;
     g_subprocess_force_exit(first);
     g_object_unref(first);
@@ -180,13 +192,12 @@ class Camera : public Program {
         g_subprocess_launcher_set_cwd(launcher, folder.c_str());
     }
 
-    // Starts the program and waits for its start page, which cannot load here, to complete.
+    // Starts the program and waits for its start page to complete.
     void StartAndSettle() {
         Start();
         ended = Watch(process); // leaks on failure only
         ASSERT_TRUE(RunUntil([&] { return (window = FindWindow("Velmo?")) != 0; }, 30));
-        ASSERT_TRUE(
-            RunUntil([&] { return TitleOf(window) == "Velmo? + Problem loading page"; }, 30));
+        ASSERT_TRUE(RunUntil([&] { return StartPageCompleted(TitleOf(window)); }, 30));
     }
 
     // Clicks the camera and types the name into its dialog, then confirms it.
@@ -238,8 +249,12 @@ TEST_F(Camera, ClosingTheWindowRightAfterACaptureStillWritesThePicture) {
 // message after ten seconds, and the stuck engine then keeps nothing alive past the window.
 TEST_F(Camera, ACaptureOfAStuckPageEndsWithItsMessageAndThenTheWindowEndsTheProgram) {
     TestServer server;
+    // The page tells the server, with a request it waits for, as it enters its loop.
     server.AddHtml("/busy", "Busy",
-                   "<script>onload=function(){setTimeout(function(){for(;;){}},50)}</script>");
+                   "<script>onload=function(){setTimeout(function(){"
+                   "var entered=new XMLHttpRequest();entered.open('GET','/entered',false);"
+                   "entered.send();for(;;){}},50)}</script>");
+    server.AddHtml("/entered", "Entered");
     StartAndSettle();
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     input.Click(window, 250, 3 + 16); // the address box, where the window's layout puts it
@@ -247,7 +262,8 @@ TEST_F(Camera, ACaptureOfAStuckPageEndsWithItsMessageAndThenTheWindowEndsTheProg
     input.Type(server.Url("/busy"));
     input.Key("Return");
     ASSERT_TRUE(RunUntil([&] { return TitleOf(window) == "Velmo? + Busy"; }, 30));
-    RunFor(0.5); // the page is in its loop by now
+    ASSERT_TRUE(RunUntil([&] { return server.RequestCount("/entered") == 1; }, 15))
+        << "the page never entered its loop";
 
     SaveAs("shot.png");
     gint64 confirmed = g_get_monotonic_time();

@@ -237,20 +237,26 @@ TEST_F(Shortcuts, CtrlWheelMovesTheSliderOneStepAndThePlainWheelDoesNot) {
     Go(server->Url("/long"));
     ASSERT_TRUE(WaitForCompletions(2));
     input->MoveTo(GTK_WIDGET(form->EdgeBrowser));
+    // The plain wheel scrolls the long page instead, which shows that it arrived.
     struct Turn {
         int button;
         std::vector<const char*> modifiers;
         int position;
+        int scroll; // the way the page scrolls: 1 down, -1 up, 0 not looked at
     } turns[] = {
-        {4, {"Control_L"}, 11},
-        {4, {"Control_L"}, 12},
-        {5, {"Control_L"}, 11},
-        {5, {}, 11},
-        {4, {}, 11},
+        {4, {"Control_L"}, 11, 0}, {4, {"Control_L"}, 12, 0},
+        {5, {"Control_L"}, 11, 0}, {5, {}, 11, 1},
+        {4, {}, 11, -1},
     };
     for (const Turn& turn : turns) {
+        double scrolled = Evaluate("scrollY");
         input->Button(turn.button, turn.modifiers);
-        RunFor(0.2);
+        if (turn.scroll)
+            EXPECT_TRUE(
+                RunUntil([&] { return (Evaluate("scrollY") - scrolled) * turn.scroll > 0; }, 5))
+                << "the wheel never reached the page";
+        else
+            EXPECT_TRUE(RunUntil([&] { return Position(form->tbZoom) == turn.position; }, 5));
         EXPECT_EQ(Position(form->tbZoom), turn.position);
         EXPECT_EQ(gtk_label_get_text(form->lblZoom), IntToStr(turn.position * 10) + " %");
     }
@@ -258,8 +264,7 @@ TEST_F(Shortcuts, CtrlWheelMovesTheSliderOneStepAndThePlainWheelDoesNot) {
     // Over the bar the wheel zooms the same.
     input->MoveTo(GTK_WIDGET(form->eAdresse));
     input->Button(5, {"Control_L"});
-    RunFor(0.2);
-    EXPECT_EQ(Position(form->tbZoom), 10);
+    EXPECT_TRUE(RunUntil([&] { return Position(form->tbZoom) == 10; }, 5));
 }
 
 } // namespace

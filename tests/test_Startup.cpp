@@ -22,6 +22,7 @@ TEST(Style, MissingStyleIsReportedOnceAndTheLookStays) {
     ASSERT_TRUE(TStyleManager::TrySetStyle("Carbon", false));
     MessageBoxWatcher boxes;
     EXPECT_FALSE(TStyleManager::TrySetStyle("Nonesuch", true));
+    ASSERT_TRUE(RunUntil([&] { return !boxes.Shown().empty() && !boxes.AnyOpen(); }));
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Style 'Nonesuch' not found");
     EXPECT_EQ(boxes.Shown()[0].title, "Velmo?");
@@ -46,6 +47,7 @@ TEST(Style, SystemLookIsAlwaysLoaded) {
 TEST(Exceptions, EscapingAHandlerIsShownAndTheProgramGoesOn) {
     MessageBoxWatcher boxes;
     Guarded([] { throw std::runtime_error("Something broke"); });
+    ASSERT_TRUE(RunUntil([&] { return !boxes.Shown().empty() && !boxes.AnyOpen(); }));
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Something broke");
     EXPECT_EQ(boxes.Shown()[0].title, "Velmo?");

@@ -13,9 +13,12 @@
 
 namespace {
 
-// A page that loads, then never lets its web process go back to its event loop.
+// A page that loads, then never lets its web process go back to its event loop. Just before,
+// it tells the server with a request it waits for.
 std::string AfterLoad(const std::string& script) {
-    return "<script>onload=function(){setTimeout(function(){" + script + "},50)}</script>";
+    return "<script>onload=function(){setTimeout(function(){"
+           "var entered=new XMLHttpRequest();entered.open('GET','/entered',false);entered.send();" +
+           script + "},50)}</script>";
 }
 
 // The most resident memory any web process of this program holds, in MiB.
@@ -40,6 +43,7 @@ class WebProcess : public FormFixture {
                         AfterLoad("var kept=[];for(;;){var a=new Uint8Array(32<<20);"
                                   "a.fill(1);kept.push(a)}"));
         server->AddHtml("/sent", "Sent");
+        server->AddHtml("/entered", "Entered");
         // Its start comes at once, its end never: a load still running.
         server->Add("/endless",
                     {"<!DOCTYPE html><title>Endless</title><body>" + std::string(64 * 1024, ' '),
@@ -76,6 +80,14 @@ class WebProcess : public FormFixture {
     }
 
     std::set<int> earlier;
+
+    // Waits for the page shown to enter what it does after loading.
+    bool WaitForThePageToEnter(int requestsBefore) {
+        return RunUntil([&] { return server->RequestCount("/entered") > requestsBefore; });
+    }
+
+    // Whether the process has ended: it holds no memory, whether or not it has been reaped.
+    static bool Ended(int pid) { return ResidentBytes(pid) == 0; }
 
     const Completion& Last() const { return completions.back(); }
 
@@ -142,6 +154,7 @@ struct StuckCase {
     const char* label;
     const char* page;
     Command command;
+    bool replaced; // the page's process is ended and another shows what comes next
 };
 
 class StuckPages : public WebProcess, public ::testing::WithParamInterface<StuckCase> {};
@@ -149,11 +162,14 @@ class StuckPages : public WebProcess, public ::testing::WithParamInterface<Stuck
 TEST_P(StuckPages, CanBeLeftWithinAFewSeconds) {
     const StuckCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(ShowAt("/a"));
+    int entered = server->RequestCount("/entered");
     Go(server->Url(c.page));
     ASSERT_TRUE(WaitForCompletions(3));
-    RunFor(0.5); // the page is in its loop by now
+    ASSERT_TRUE(WaitForThePageToEnter(entered)) << "the page never entered its loop";
     if (strstr(c.page, "alert"))
-        ASSERT_TRUE(ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser)));
+        ASSERT_TRUE(RunUntil([&] { return ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser)); }));
+    int stuck = FindWebProcess();
+    ASSERT_NE(stuck, 0);
     gint64 asked = g_get_monotonic_time();
     // Where each command leads: its address, the page's title and whether it loads (the maker's
     // home page cannot: there is no network here).
@@ -180,10 +196,20 @@ TEST_P(StuckPages, CanBeLeftWithinAFewSeconds) {
     }
     ASSERT_TRUE(WaitForCompletions(4, 10));
     double left = (g_get_monotonic_time() - asked) / 1e6;
-    EXPECT_EQ(Last().isSuccess, loads);
-    EXPECT_EQ(Last().address, address);
-    EXPECT_EQ(Last().caption, "Velmo? + " + title);
+    // The maker's home page loads where there is a network; where it leads is its own.
+    if (c.command != Command::Logo || !Last().isSuccess) {
+        EXPECT_EQ(Last().isSuccess, loads);
+        EXPECT_EQ(Last().address, address);
+        EXPECT_EQ(Last().caption, "Velmo? + " + title);
+    }
     EXPECT_LT(left, 6.0);
+    if (c.replaced) {
+        EXPECT_TRUE(RunUntil([&] { return Ended(stuck); }, 5)) << "the stuck process lives on";
+        earlier.insert(stuck);
+        EXPECT_NE(FindWebProcess(), 0) << "no process shows the page now";
+    } else {
+        EXPECT_FALSE(Ended(stuck)) << "a page that answered lost its process";
+    }
     printf("left %s in %.2f s\n", c.label, left);
     RunFor(0.5);
     EXPECT_EQ(completions.size(), 4u) << "ending the stuck process shows no page of its own";
@@ -193,14 +219,14 @@ TEST_P(StuckPages, CanBeLeftWithinAFewSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StuckPages,
-    ::testing::Values(StuckCase{"EndlessScriptByAddress", "/busy", Command::Address},
-                      StuckCase{"EndlessScriptByBack", "/busy", Command::Back},
-                      StuckCase{"EndlessScriptByRefresh", "/busy", Command::Refresh},
-                      StuckCase{"EndlessScriptByLogo", "/busy", Command::Logo},
-                      StuckCase{"AlertLoopByAddress", "/alerts", Command::Address},
-                      StuckCase{"AlertLoopByBack", "/alerts", Command::Back},
-                      StuckCase{"AlertLoopByLogo", "/alerts", Command::Logo},
-                      StuckCase{"OneAlertByAddress", "/alert", Command::Address}),
+    ::testing::Values(StuckCase{"EndlessScriptByAddress", "/busy", Command::Address, true},
+                      StuckCase{"EndlessScriptByBack", "/busy", Command::Back, true},
+                      StuckCase{"EndlessScriptByRefresh", "/busy", Command::Refresh, true},
+                      StuckCase{"EndlessScriptByLogo", "/busy", Command::Logo, true},
+                      StuckCase{"AlertLoopByAddress", "/alerts", Command::Address, true},
+                      StuckCase{"AlertLoopByBack", "/alerts", Command::Back, true},
+                      StuckCase{"AlertLoopByLogo", "/alerts", Command::Logo, true},
+                      StuckCase{"OneAlertByAddress", "/alert", Command::Address, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The dialog is closed and the page, free again, carries out the command itself: no process is
@@ -209,6 +235,7 @@ TEST_F(WebProcess, ADialogOpenWhenANavigationIsAskedForIsClosedFirst) {
     ASSERT_NO_FATAL_FAILURE(ShowAt("/alert"));
     ASSERT_TRUE(RunUntil([&] { return ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser)); }));
     int pid = FindWebProcess();
+    ASSERT_NE(pid, 0);
     for (const char* path : {"/a", "/b"}) {
         gint64 asked = g_get_monotonic_time();
         size_t before = completions.size();
@@ -218,12 +245,13 @@ TEST_F(WebProcess, ADialogOpenWhenANavigationIsAskedForIsClosedFirst) {
         EXPECT_LT((g_get_monotonic_time() - asked) / 1e6, 2.0) << path;
     }
     EXPECT_FALSE(ScriptDialogShown(GTK_WIDGET(form->EdgeBrowser)));
-    EXPECT_EQ(kill(pid, 0), 0) << "the page's process was not ended";
+    EXPECT_FALSE(Ended(pid)) << "the page's process was ended";
 }
 
 TEST_F(WebProcess, ACaptureOfAStuckPageFailsWithinTenSecondsAndKeepsTheFile) {
+    int entered = server->RequestCount("/entered");
     ASSERT_NO_FATAL_FAILURE(ShowAt("/busy"));
-    RunFor(0.5);
+    ASSERT_TRUE(WaitForThePageToEnter(entered)) << "the page never entered its loop";
     TempFolder temp;
     std::string path = temp.Path() + "/shot.png";
     WriteFile(path, "an older picture that must survive");
@@ -244,6 +272,7 @@ TEST_F(WebProcess, ACaptureOfAStuckPageFailsWithinTenSecondsAndKeepsTheFile) {
     EXPECT_EQ(results, std::vector<int>{brCaptureFailed});
     EXPECT_EQ(Contents(path), "an older picture that must survive");
     EXPECT_EQ(Entries(temp.Path()), std::set<std::string>{"shot.png"});
+    ASSERT_TRUE(RunUntil([&] { return !boxes.Shown().empty(); })) << "the failure is not shown";
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_NE(boxes.Shown()[0].text.find(path), std::string::npos) << boxes.Shown()[0].text;
     printf("capture of a stuck page ended after %.2f s\n", ended);

@@ -20,6 +20,12 @@ void FormFixture::SetUp() {
     g_signal_connect_after(
         form->EdgeBrowser, "navigation-completed",
         G_CALLBACK(+[](TEdgeBrowser*, gboolean isSuccess, int status, FormFixture* self) {
+            // A browser still held by the engine's answers may complete after a test closed its
+            // window; there is no box or caption to read then.
+            if (!self->form) {
+                self->completions.push_back({bool(isSuccess), status, {}, {}});
+                return;
+            }
             self->completions.push_back(
                 {bool(isSuccess), status, self->Address(), self->Caption()});
         }),
@@ -35,7 +41,8 @@ void FormFixture::TearDown() {
 
 void FormFixture::ShowAndSettle() {
     gtk_window_present(GTK_WINDOW(form));
-    ASSERT_TRUE(WaitForCompletions(1)) << "the start page never completed";
+    // The start page waits for a name lookup, which a loaded machine can make slow.
+    ASSERT_TRUE(WaitForCompletions(1, 40)) << "the start page never completed";
     input->Focus(GTK_WINDOW(form));
 }
 

@@ -46,6 +46,7 @@ SaveDialogDriver::SaveDialogDriver(Input& input) : input_(input) {
 SaveDialogDriver::~SaveDialogDriver() {
     g_source_remove(source_);
     g_clear_weak_pointer(&answered_);
+    g_clear_weak_pointer(&question_);
 }
 
 void SaveDialogDriver::SaveAs(const std::string& folder, const std::string& name,
@@ -64,7 +65,8 @@ gboolean SaveDialogDriver::Poll(gpointer data) {
         bool handled = g_object_get_data(G_OBJECT(window), "answered") != nullptr;
         if (!handled && gtk_widget_get_mapped(GTK_WIDGET(window))) {
             GtkWindow* parent = gtk_window_get_transient_for(window);
-            if (GTK_IS_FILE_CHOOSER_DIALOG(window) && FolderShown(window)) {
+            if (GTK_IS_FILE_CHOOSER_DIALOG(window) && FolderShown(window) &&
+                (!self->answerWhen_ || self->answerWhen_())) {
                 g_object_set_data(G_OBJECT(window), "answered", self);
                 self->Answer(window);
             } else if (GTK_IS_MESSAGE_DIALOG(window) && GTK_IS_FILE_CHOOSER_DIALOG(parent)) {
@@ -75,6 +77,7 @@ gboolean SaveDialogDriver::Poll(gpointer data) {
         g_object_unref(window);
     }
     self->AnswerAgainIfLost();
+    self->ClickAgainIfLost();
     return G_SOURCE_CONTINUE;
 }
 
@@ -159,9 +162,30 @@ void SaveDialogDriver::Respond(GtkWindow* dialog, enum Answer answer) {
 
 void SaveDialogDriver::ConfirmReplace(GtkWindow* question) {
     ++replaceQuestions_;
+    g_set_weak_pointer(&question_, question);
+    questionRetries_ = 0;
+    ClickReplace(question);
+}
+
+void SaveDialogDriver::ClickReplace(GtkWindow* question) {
     input_.Focus(question);
-    if (GtkWidget* replace = FindButton(GTK_WIDGET(question), "_Replace"))
+    GtkWidget* replace = FindButton(GTK_WIDGET(question), "_Replace");
+    // A button is clicked once it has its place: a question just shown may still be laid out.
+    if (replace &&
+        RunUntil(
+            [&] { return gtk_widget_get_mapped(replace) && gtk_widget_get_width(replace) > 0; }, 5))
         input_.Click(replace);
+    clickedAt_ = g_get_monotonic_time();
+}
+
+// A question still open some time after its click, the click lost on the way, is clicked again,
+// as a user would.
+void SaveDialogDriver::ClickAgainIfLost() {
+    if (!question_ || questionRetries_ >= 3 || !gtk_widget_get_mapped(GTK_WIDGET(question_)) ||
+        g_get_monotonic_time() - clickedAt_ < 3 * G_USEC_PER_SEC)
+        return;
+    ++questionRetries_;
+    ClickReplace(question_);
 }
 
 G_GNUC_END_IGNORE_DEPRECATIONS

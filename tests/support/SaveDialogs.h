@@ -4,7 +4,9 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Answers the next save dialogs as a user would: it opens the folder, picks a filter entry when
@@ -34,6 +36,9 @@ class SaveDialogDriver {
     // Closes the window the dialog belongs to instead of answering.
     void CloseOwner() { answer_ = Answer::CloseOwner; }
 
+    // Holds the answer to a dialog until the condition holds, looked at while the dialog shows.
+    void AnswerWhen(std::function<bool()> condition) { answerWhen_ = std::move(condition); }
+
     const std::vector<Seen>& Shown() const { return seen_; }
     int ReplaceQuestions() const { return replaceQuestions_; }
 
@@ -43,6 +48,8 @@ class SaveDialogDriver {
     void Respond(GtkWindow* dialog, enum Answer answer);
     void AnswerAgainIfLost();
     void ConfirmReplace(GtkWindow* question);
+    void ClickReplace(GtkWindow* question);
+    void ClickAgainIfLost();
 
     Input& input_;
     unsigned source_;
@@ -55,4 +62,9 @@ class SaveDialogDriver {
     enum Answer given_ = Answer::Cancel;
     gint64 answeredAt_ = 0;
     int retries_ = 0;
+    // The replace question last clicked, when, and how often it was clicked again.
+    GtkWindow* question_ = nullptr;
+    gint64 clickedAt_ = 0;
+    int questionRetries_ = 0;
+    std::function<bool()> answerWhen_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 TestServer::TestServer() : server_(soup_server_new(nullptr, nullptr)) {
     soup_server_add_handler(server_, nullptr, Handle, this, nullptr);
@@ -17,6 +18,12 @@ TestServer::TestServer() : server_(soup_server_new(nullptr, nullptr)) {
 TestServer::~TestServer() {
     for (unsigned source : delayed_)
         g_source_remove(source);
+    for (Held& held : held_) {
+        g_signal_handlers_disconnect_by_data(held.message, this);
+        g_object_unref(held.message);
+    }
+    for (SoupServerMessage* message : released_)
+        g_object_unref(message);
     soup_server_disconnect(server_);
     g_object_unref(server_);
 }
@@ -40,6 +47,16 @@ std::string TestServer::LastCacheControl(const std::string& path) const {
     return found == cacheControl_.end() ? std::string() : found->second;
 }
 
+void TestServer::BreakHeld() {
+    for (Held& held : std::exchange(held_, {})) {
+        g_signal_handlers_disconnect_by_data(held.message, this);
+        GIOStream* connection = soup_server_message_steal_connection(held.message);
+        g_io_stream_close(connection, nullptr, nullptr);
+        g_object_unref(connection);
+        g_object_unref(held.message);
+    }
+}
+
 void TestServer::Answer(SoupServerMessage* message, const Page& page) {
     soup_server_message_set_status(message, page.status, nullptr);
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
@@ -56,6 +73,21 @@ void TestServer::Answer(SoupServerMessage* message, const Page& page) {
                              page.body.data(), std::min(page.holdAfter, page.body.size()));
 }
 
+// Notes an answer held back until its client goes away, or it is broken off.
+void TestServer::Hold(const std::string& path, SoupServerMessage* message) {
+    held_.push_back({path, SOUP_SERVER_MESSAGE(g_object_ref(message))});
+    g_signal_connect(message, "disconnected",
+                     G_CALLBACK(+[](SoupServerMessage* gone, TestServer* self) {
+                         auto held = std::ranges::find(self->held_, gone, &Held::message);
+                         if (held == self->held_.end())
+                             return;
+                         g_signal_handlers_disconnect_by_data(gone, self);
+                         self->released_.push_back(gone); // still being emitted on
+                         self->held_.erase(held);
+                     }),
+                     this);
+}
+
 void TestServer::Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                         gpointer data) {
     auto* self = static_cast<TestServer*>(data);
@@ -70,6 +102,8 @@ void TestServer::Handle(SoupServer*, SoupServerMessage* message, const char* pat
     }
     if (!page->second.delayMs) {
         Answer(message, page->second);
+        if (page->second.holdAfter)
+            self->Hold(path, message);
         return;
     }
     // The answer waits; the message is held until then even if the client goes away.

@@ -37,11 +37,14 @@ class TestServer {
     int RequestCount(const std::string& path) const;
     // The Cache-Control header of the latest request for the path, empty when it had none.
     std::string LastCacheControl(const std::string& path) const;
+    // Breaks off every answer still held back, as a server that fails half-way.
+    void BreakHeld();
 
   private:
     static void Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                        gpointer self);
     static void Answer(SoupServerMessage* message, const Page& page);
+    void Hold(const std::string& path, SoupServerMessage* message);
 
     SoupServer* server_;
     std::string base_;
@@ -49,4 +52,10 @@ class TestServer {
     std::vector<std::string> requests_;
     std::map<std::string, std::string> cacheControl_;
     std::vector<unsigned> delayed_; // timeouts of answers still to come
+    struct Held {
+        std::string path;
+        SoupServerMessage* message; // holds a reference
+    };
+    std::vector<Held> held_;                   // answers held back, their client still there
+    std::vector<SoupServerMessage*> released_; // answers whose client went away
 };

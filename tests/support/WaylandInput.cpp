@@ -2,13 +2,15 @@
 
 #include "tests/support/MainLoop.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <stdexcept>
 
 // The pointer as the window's surface last saw it, kept on the surface itself.
 struct WaylandInput::Pointer {
     unsigned reports = 0;
-    unsigned buttons = 0, keys = 0; // events of each kind the window has received
+    unsigned buttons = 0, keys = 0, scrolls = 0; // events of each kind the window has received
     bool inside = false;
     double x = 0, y = 0;
 };
@@ -78,7 +80,10 @@ WaylandInput::Pointer* Tracked(GtkNative* native) {
                                     WaylandInput::Pointer* p) -> gboolean {
                          GdkEventType type = gdk_event_get_event_type(event);
                          p->buttons += type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
-                         p->keys += type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE;
+                         // A key's release may go to a window its press opened: the press
+                         // is what shows the key arrived.
+                         p->keys += type == GDK_KEY_PRESS;
+                         p->scrolls += type == GDK_SCROLL;
                          return FALSE;
                      }),
                      pointer);
@@ -140,13 +145,15 @@ void WaylandInput::Settle() {
 }
 
 void WaylandInput::Focus(GtkWindow* window) {
-    RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); });
+    if (!RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }))
+        ADD_FAILURE() << "the window never showed";
     gtk_window_present(window);
     if (RunUntil([&] { return gtk_window_is_active(window); }, 5))
         return;
     // Out of focus, the window takes it at a click, as under a user's hand.
     Click(GTK_WIDGET(window), 1, 1);
-    RunUntil([&] { return gtk_window_is_active(window); }, 5);
+    if (!RunUntil([&] { return gtk_window_is_active(window); }, 5))
+        ADD_FAILURE() << "the window never took the focus";
 }
 
 // The window that has the keyboard, or null.
@@ -172,8 +179,12 @@ void WaylandInput::Deliver(GtkNative* window, unsigned Pointer::*kind, unsigned 
     if (window)
         g_object_ref(window);
     send();
-    // Once the window has them, its handlers have run: nothing else needs to happen first.
+    // Once the window has them, its handlers have run: nothing else needs to happen first. A
+    // window still shown that does not get them fails the test.
     bool delivered = pointer && RunUntil([&] { return pointer->*kind - before >= count; }, 5);
+    if (pointer && !delivered && gtk_widget_get_mapped(GTK_WIDGET(window)))
+        ADD_FAILURE() << "the " << G_OBJECT_TYPE_NAME(window) << " received "
+                      << pointer->*kind - before << " of " << count << " events sent";
     if (window)
         g_object_unref(window);
     if (!delivered)
@@ -188,7 +199,9 @@ void WaylandInput::Key(const std::string& keysym, const std::vector<const char*>
             throw std::runtime_error(std::string("no key for ") + name);
         return value;
     };
-    unsigned count = 2 * (modifiers.size() + 1) + (repeatWhileHeld ? 2 : 0);
+    // The compositor passes a held key's further presses on as it sees fit: only the first
+    // press of each key is counted on.
+    unsigned count = modifiers.size() + 1;
     Deliver(Active(), &Pointer::keys, count, [&] {
         for (const char* m : modifiers)
             Keysym(code(m), true);
@@ -205,8 +218,8 @@ void WaylandInput::Key(const std::string& keysym, const std::vector<const char*>
 
 void WaylandInput::Type(const std::string& text) {
     // The compositor finds the key of each symbol and holds Shift where the symbol needs it.
-    // Shift, where the compositor adds it, comes on top of the two events of each symbol.
-    Deliver(Active(), &Pointer::keys, 2 * text.size(), [&] {
+    // Shift, where the compositor adds it, comes on top of the press of each symbol.
+    Deliver(Active(), &Pointer::keys, text.size(), [&] {
         for (char c : text) {
             unsigned keysym = gdk_unicode_to_keyval(static_cast<unsigned char>(c));
             Keysym(keysym, true);
@@ -289,8 +302,9 @@ void WaylandInput::Button(int button, const std::vector<const char*>& modifiers)
         Keysym(gdk_keyval_from_name(m), true);
     if (button == 4 || button == 5) {
         // The wheel is an axis to the compositor: one notch up is a step of -1.
-        Call("NotifyPointerAxisDiscrete", g_variant_new("(ui)", 0u, button == 4 ? -1 : 1));
-        Settle();
+        Deliver(under_, &Pointer::scrolls, 1, [&] {
+            Call("NotifyPointerAxisDiscrete", g_variant_new("(ui)", 0u, button == 4 ? -1 : 1));
+        });
     } else {
         Press(button);
         Release(button);

@@ -2,6 +2,8 @@
 
 #include "tests/support/Input.h"
 
+#include <functional>
+
 typedef struct _XDisplay Display;
 
 // Real keyboard and mouse input sent through the X server (XTest), so that events reach the
@@ -24,8 +26,18 @@ class XInput : public Input {
     void Button(int button, const std::vector<const char*>& modifiers = {}) override;
     void Press(int button) override;
     void Release(int button) override;
+    // Waits until the X server has handled what was sent.
     void Sync();
 
+    struct Received;
+
   private:
+    // Sends events and waits until the window has received as many of them as were sent: a
+    // window still shown that does not receive them fails the test. Without a window of this
+    // program to receive them (another program's), only the X server is waited for.
+    void Deliver(GtkNative* window, unsigned Received::*kind, unsigned count,
+                 const std::function<void()>& send);
+
     Display* display_;
+    GtkNative* under_ = nullptr; // the window the pointer was last moved over, held weakly
 };
