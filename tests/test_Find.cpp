@@ -46,7 +46,8 @@ class Find : public FormFixture {
     }
 
     // The coloured pixels of the page (neither grey, black nor white) in the band of rows from
-    // top to bottom, in the page's own pixels, as the screen shows them.
+    // top to bottom, in the page's own pixels, as the screen shows them; -1 while the view has
+    // nothing drawn to read.
     int ColouredPixels(int top, int bottom) {
         GtkWidget* view = PageView();
         int width = gtk_widget_get_width(view), height = gtk_widget_get_height(view);
@@ -54,6 +55,10 @@ class Find : public FormFixture {
         GtkSnapshot* snapshot = gtk_snapshot_new();
         gdk_paintable_snapshot(paintable, snapshot, width, height);
         GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+        if (!node) {
+            g_object_unref(paintable);
+            return -1;
+        }
         GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(view));
         graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
         GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &area);

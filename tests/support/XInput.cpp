@@ -22,31 +22,59 @@ struct XInput::Received {
 
 namespace {
 
+// Counts each event as its surface receives it, before GTK hands it to any widget: a controller
+// of the window's own would stand in the way of some of them (a search entry's input method
+// takes no keys that a capturing controller has seen).
+gboolean CountEvent(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+    auto* surface = GDK_SURFACE(g_value_get_object(&values[0]));
+    auto* event = static_cast<GdkEvent*>(g_value_peek_pointer(&values[1]));
+    GtkNative* native = gtk_native_get_for_surface(surface);
+    auto* r =
+        native
+            ? static_cast<XInput::Received*>(g_object_get_data(G_OBJECT(native), "test-received"))
+            : nullptr;
+    if (r && event) {
+        GdkEventType type = gdk_event_get_event_type(event);
+        r->buttons += type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
+        // A key's release may go to a window its press opened: the press is what shows the key
+        // arrived.
+        r->keys += type == GDK_KEY_PRESS;
+        r->scrolls += type == GDK_SCROLL;
+        r->motions += type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY;
+    }
+    return TRUE; // stays for every later event
+}
+
 XInput::Received* Tracked(GtkNative* native) {
+    static const gulong hook = g_signal_add_emission_hook(
+        g_signal_lookup("event", GDK_TYPE_SURFACE), 0, CountEvent, nullptr, nullptr);
+    (void)hook;
     GObject* window = G_OBJECT(native);
     if (auto* received = static_cast<XInput::Received*>(g_object_get_data(window, "test-received")))
         return received;
     auto* received = new XInput::Received;
     g_object_set_data_full(window, "test-received", received,
                            [](gpointer r) { delete static_cast<XInput::Received*>(r); });
-    // In the capture phase the window sees every event first.
-    GtkEventController* all = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(all, GTK_PHASE_CAPTURE);
-    g_signal_connect(all, "event",
-                     G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event,
-                                    XInput::Received* r) -> gboolean {
-                         GdkEventType type = gdk_event_get_event_type(event);
-                         r->buttons += type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
-                         // A key's release may go to a window its press opened: the press
-                         // is what shows the key arrived.
-                         r->keys += type == GDK_KEY_PRESS;
-                         r->scrolls += type == GDK_SCROLL;
-                         r->motions += type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY;
-                         return FALSE;
-                     }),
-                     received);
-    gtk_widget_add_controller(GTK_WIDGET(native), all);
     return received;
+}
+
+// What the events changed is laid out and drawn before the next input comes, as a person's hand
+// is slower than a frame: a widget that the events showed (a bar revealed by a key, say) is
+// ready for the keys that follow. A window that draws no frame is waited for no longer than a
+// second.
+void AwaitFrames(GtkNative* window) {
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window)))
+        return;
+    int ticks = 0;
+    guint id = gtk_widget_add_tick_callback(
+        GTK_WIDGET(window),
+        [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+            ++*static_cast<int*>(data);
+            return G_SOURCE_CONTINUE;
+        },
+        &ticks, nullptr);
+    RunUntil([&] { return ticks >= 2; }, 1);
+    gtk_widget_remove_tick_callback(GTK_WIDGET(window), id);
 }
 
 // The window of this program that has the keyboard, or null.
@@ -89,6 +117,7 @@ void XInput::Deliver(GtkNative* window, unsigned Received::*kind, unsigned count
         if (!delivered && gtk_widget_get_mapped(GTK_WIDGET(window)))
             ADD_FAILURE() << "the " << G_OBJECT_TYPE_NAME(window) << " received "
                           << received->*kind - before << " of " << count << " events sent";
+        AwaitFrames(window);
         g_object_unref(window);
     }
 }
