@@ -17,10 +17,14 @@
 
 // The key, button and wheel events a window has received, counted on the window itself.
 struct XInput::Received {
-    unsigned keys = 0, buttons = 0, scrolls = 0, motions = 0;
+    unsigned keys = 0, presses = 0, releases = 0, scrolls = 0, motions = 0;
 };
 
 namespace {
+
+// A button's release goes to whichever window the press gave the pointer to (a menu the press
+// opened, say): releases are counted wherever they come.
+XInput::Received everywhere;
 
 // Counts each event as its surface receives it, before GTK hands it to any widget: a controller
 // of the window's own would stand in the way of some of them (a search entry's input method
@@ -33,9 +37,10 @@ gboolean CountEvent(GSignalInvocationHint*, guint, const GValue* values, gpointe
         native
             ? static_cast<XInput::Received*>(g_object_get_data(G_OBJECT(native), "test-received"))
             : nullptr;
-    if (r && event) {
-        GdkEventType type = gdk_event_get_event_type(event);
-        r->buttons += type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
+    GdkEventType type = event ? gdk_event_get_event_type(event) : GDK_EVENT_LAST;
+    everywhere.releases += type == GDK_BUTTON_RELEASE;
+    if (r) {
+        r->presses += type == GDK_BUTTON_PRESS;
         // A key's release may go to a window its press opened: the press is what shows the key
         // arrived.
         r->keys += type == GDK_KEY_PRESS;
@@ -106,7 +111,8 @@ XInput::~XInput() {
 
 void XInput::Deliver(GtkNative* window, unsigned Received::*kind, unsigned count,
                      const std::function<void()>& send) {
-    Received* received = window ? Tracked(window) : nullptr;
+    Received* tracked = window ? Tracked(window) : nullptr;
+    Received* received = tracked && kind == &Received::releases ? &everywhere : tracked;
     unsigned before = received ? received->*kind : 0;
     if (window) // a window that a handler closes keeps its count readable
         g_object_ref(window);
@@ -201,8 +207,11 @@ void XInput::Type(const std::string& text) {
 // its click. Only a pointer that moves gives the window something to learn; one that the window
 // does not learn of in time is left to the clicks that follow, which are checked.
 void XInput::MoveTo(GtkWidget* widget, double x, double y) {
-    SurfacePoint(widget, x, y);
     GtkNative* native = gtk_widget_get_native(widget);
+    // A window just shown may still be laid out anew (a dialog takes its final size after its
+    // first frame): the point is read once it has drawn.
+    AwaitFrames(native);
+    SurfacePoint(widget, x, y);
     Window window = XidOf(native), child, root;
     int rootX = 0, rootY = 0, nowX = 0, nowY = 0, winX = 0, winY = 0;
     unsigned mask = 0;
@@ -231,7 +240,7 @@ void XInput::MoveTo(unsigned long window, int x, int y) {
 void XInput::Button(int button, const std::vector<const char*>& modifiers) {
     // The wheel's notches come as scroll events, the other buttons as a press and a release.
     bool wheel = button >= 4 && button <= 7;
-    Deliver(under_, wheel ? &Received::scrolls : &Received::buttons, wheel ? 1 : 2, [&] {
+    Deliver(under_, wheel ? &Received::scrolls : &Received::presses, 1, [&] {
         for (const char* m : modifiers)
             XTestFakeKeyEvent(display_, CodeOf(display_, m), True, 0);
         XTestFakeButtonEvent(display_, button, True, 0);
@@ -242,12 +251,12 @@ void XInput::Button(int button, const std::vector<const char*>& modifiers) {
 }
 
 void XInput::Press(int button) {
-    Deliver(under_, &Received::buttons, 1,
+    Deliver(under_, &Received::presses, 1,
             [&] { XTestFakeButtonEvent(display_, button, True, 0); });
 }
 
 void XInput::Release(int button) {
-    Deliver(under_, &Received::buttons, 1,
+    Deliver(under_, &Received::releases, 1,
             [&] { XTestFakeButtonEvent(display_, button, False, 0); });
 }
 
