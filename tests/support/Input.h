@@ -34,6 +34,17 @@ class Input {
     static std::unique_ptr<Input> ForDisplay();
 
   protected:
+    // The window of this program that has the keyboard, or null.
+    static GtkNative* Active();
     // The widget's point (x, y), or its centre, in the coordinates of its native's surface.
     static void SurfacePoint(GtkWidget* widget, double& x, double& y);
 };
+
+// The key, button, wheel and pointer-motion events a window has received.
+struct ReceivedEvents {
+    unsigned keys = 0, buttons = 0, scrolls = 0, motions = 0;
+};
+
+// Counts into received every event the window receives, seen in the capture phase before any
+// widget of the window can take it.
+void CountReceivedEvents(GtkWidget* window, ReceivedEvents* received);

@@ -16,9 +16,7 @@
 #include <vector>
 
 // The key, button and wheel events a window has received, counted on the window itself.
-struct XInput::Received {
-    unsigned keys = 0, buttons = 0, scrolls = 0, motions = 0;
-};
+struct XInput::Received : ReceivedEvents {};
 
 namespace {
 
@@ -29,39 +27,8 @@ XInput::Received* Tracked(GtkNative* native) {
     auto* received = new XInput::Received;
     g_object_set_data_full(window, "test-received", received,
                            [](gpointer r) { delete static_cast<XInput::Received*>(r); });
-    // In the capture phase the window sees every event first.
-    GtkEventController* all = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(all, GTK_PHASE_CAPTURE);
-    g_signal_connect(all, "event",
-                     G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event,
-                                    XInput::Received* r) -> gboolean {
-                         GdkEventType type = gdk_event_get_event_type(event);
-                         r->buttons += type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
-                         // A key's release may go to a window its press opened: the press
-                         // is what shows the key arrived.
-                         r->keys += type == GDK_KEY_PRESS;
-                         r->scrolls += type == GDK_SCROLL;
-                         r->motions += type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY;
-                         return FALSE;
-                     }),
-                     received);
-    gtk_widget_add_controller(GTK_WIDGET(native), all);
+    CountReceivedEvents(GTK_WIDGET(native), received);
     return received;
-}
-
-// The window of this program that has the keyboard, or null.
-GtkNative* Active() {
-    if (!gdk_display_get_default())
-        return nullptr;
-    GListModel* toplevels = gtk_window_get_toplevels();
-    GtkNative* active = nullptr;
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !active; ++i) {
-        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
-        if (gtk_window_is_active(window))
-            active = GTK_NATIVE(window);
-        g_object_unref(window);
-    }
-    return active;
 }
 
 } // namespace
