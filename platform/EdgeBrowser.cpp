@@ -2,6 +2,7 @@
 
 #include "platform/EdgeBrowserEngine.h"
 #include "platform/ErrorPage.h"
+#include "platform/Signals.h"
 #include "platform/SysUtils.h"
 
 #include <jsc/jsc.h>
@@ -475,25 +476,11 @@ static void t_edge_browser_class_init(TEdgeBrowserClass* klass) {
     signals[SIGNAL_CAPTURE_COMPLETED] =
         g_signal_new("capture-completed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
                      nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_INT);
-    signals[SIGNAL_PROGRESS_CHANGED] =
-        g_signal_new("progress-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
-                     nullptr, nullptr, G_TYPE_NONE, 0);
-    signals[SIGNAL_LOCATION_CHANGED] =
-        g_signal_new("location-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
-                     nullptr, nullptr, G_TYPE_NONE, 0);
-    signals[SIGNAL_DOCUMENT_TITLE_CHANGED] =
-        g_signal_new("document-title-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
-                     nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
-    signals[SIGNAL_FIND_CHANGED] =
-        g_signal_new("find-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
-                     nullptr, nullptr, G_TYPE_NONE, 0);
-    signals[SIGNAL_FIND_ENDED] =
-        g_signal_new("find-ended", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
-                     nullptr, G_TYPE_NONE, 0);
-    signals[SIGNAL_PAGE_FULLSCREEN_CHANGED] =
-        g_signal_new("page-fullscreen-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
-                     nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
-    signals[SIGNAL_CLOSE_ALLOWED] =
-        g_signal_new("close-allowed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
-                     nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_PROGRESS_CHANGED] = NewSignal(klass, "progress-changed");
+    signals[SIGNAL_LOCATION_CHANGED] = NewSignal(klass, "location-changed");
+    signals[SIGNAL_DOCUMENT_TITLE_CHANGED] = NewSignal(klass, "document-title-changed");
+    signals[SIGNAL_FIND_CHANGED] = NewSignal(klass, "find-changed");
+    signals[SIGNAL_FIND_ENDED] = NewSignal(klass, "find-ended");
+    signals[SIGNAL_PAGE_FULLSCREEN_CHANGED] = NewSignal(klass, "page-fullscreen-changed");
+    signals[SIGNAL_CLOSE_ALLOWED] = NewSignal(klass, "close-allowed");
 }

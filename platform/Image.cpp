@@ -1,5 +1,7 @@
 #include "platform/Image.h"
 
+#include "platform/Signals.h"
+
 #include <string>
 
 G_DEFINE_TYPE(TImage, t_image, GTK_TYPE_BUTTON)
@@ -100,8 +102,7 @@ static void t_image_class_init(TImageClass* klass) {
     g_object_class_install_property(
         object_class, PROP_CURSOR_NAME,
         g_param_spec_string("cursor-name", nullptr, nullptr, nullptr, flags));
-    signals[SIGNAL_CLICK] = g_signal_new("click", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
-                                         nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_CLICK] = NewSignal(klass, "click");
     gtk_widget_class_set_css_name(widget_class, "picture-button");
     gtk_widget_class_set_accessible_role(widget_class, GTK_ACCESSIBLE_ROLE_BUTTON);
 }

@@ -1,5 +1,7 @@
 #include "platform/TrackBar.h"
 
+#include "platform/Signals.h"
+
 #include <climits>
 #include <cmath>
 
@@ -65,6 +67,5 @@ static void t_track_bar_class_init(TTrackBarClass* klass) {
         object_class, PROP_TAB_STOP,
         g_param_spec_boolean("tab-stop", nullptr, nullptr, TRUE,
                              GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
-    signals[SIGNAL_CHANGE] = g_signal_new("change", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
-                                          nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_CHANGE] = NewSignal(klass, "change");
 }

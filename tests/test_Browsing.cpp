@@ -1,5 +1,7 @@
 #include "platform/StyleManager.h"
+#include "tests/support/Cases.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/Widgets.h"
 
 #include <string>
 #include <vector>
@@ -12,10 +14,7 @@ class Browsing : public FormFixture {
         FormFixture::SetUpTestSuite();
         server->AddHtml("/b", "Page B");
         server->AddHtml("/c", "Page C");
-        TestServer::Page slow;
-        slow.body = "<!DOCTYPE html><title>Slow</title><p>At last</p>";
-        slow.delayMs = 2500;
-        server->Add("/slow", slow);
+        server->AddLate("/slow", "<!DOCTYPE html><title>Slow</title><p>At last</p>", 2500);
         // Three bands, 100 pixels high each, for the three ways a person asks for a new window.
         server->AddHtml("/links", "Links",
                         "<style>body{margin:0}a,div{display:block;height:100px}</style>"
@@ -45,21 +44,27 @@ class Browsing : public FormFixture {
         GtkWidget* found = nullptr;
         RunUntil(
             [&] {
-                found = Find(GTK_WIDGET(form->EdgeBrowser), text);
+                found = FindLabel(GTK_WIDGET(form->EdgeBrowser), text);
                 return found && gtk_widget_get_mapped(found);
             },
             5);
         return found;
     }
 
-    static GtkWidget* Find(GtkWidget* widget, const char* text) {
-        if (GTK_IS_LABEL(widget) && g_strcmp0(gtk_label_get_text(GTK_LABEL(widget)), text) == 0)
-            return widget;
-        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
-             child = gtk_widget_get_next_sibling(child))
-            if (GtkWidget* found = Find(child, text))
-                return found;
-        return nullptr;
+    // Opens the page's context menu on the link at that height and chooses to open the link in
+    // a new window, as a hand does; the item chosen, or null when no menu showed.
+    GtkWidget* OpenInNewWindowFromMenu(int y) {
+        // Pressed and let go at once, as a quick click: the menu shows after both.
+        input->MoveTo(GTK_WIDGET(form->EdgeBrowser), 200, y);
+        input->Button(3);
+        GtkWidget* item = MenuItem("Open Link in New Window");
+        if (!item)
+            return nullptr;
+        // The pointer enters the item and moves on it, as a hand does.
+        input->MoveTo(item, 5, 5);
+        input->MoveTo(item);
+        input->Click(item);
+        return item;
     }
 
     // The address box's pixels in the accent colour of the dark style, as the screen shows them.
@@ -174,15 +179,7 @@ TEST_P(NewWindows, OpenInTheWindowWhenAPersonAsked) {
     if (c.ask == Ask::Click) {
         input->Click(page, 200, c.y);
     } else if (c.ask == Ask::ContextMenu) {
-        // Pressed and let go at once, as a quick click: the menu shows after both.
-        input->MoveTo(page, 200, c.y);
-        input->Button(3);
-        GtkWidget* item = MenuItem("Open Link in New Window");
-        ASSERT_NE(item, nullptr) << "no context menu item";
-        // The pointer enters the item and moves on it, as a hand does.
-        input->MoveTo(item, 5, 5);
-        input->MoveTo(item);
-        input->Click(item);
+        ASSERT_NE(OpenInNewWindowFromMenu(c.y), nullptr) << "no context menu item";
     }
     if (!c.opened) {
         RunFor(1.5);
@@ -216,13 +213,8 @@ TEST_P(UnsafeNewWindows, OpenNothingAPageCouldNotLoadItself) {
         input->Click(page, 200, c.y);
         ASSERT_TRUE(RunUntil([&] { return Evaluate("clicks") == 1; }, 10)) << "no click arrived";
     } else {
-        input->MoveTo(page, 200, c.y);
-        input->Button(3);
-        GtkWidget* item = MenuItem("Open Link in New Window");
+        GtkWidget* item = OpenInNewWindowFromMenu(c.y);
         ASSERT_NE(item, nullptr) << "no context menu item";
-        input->MoveTo(item, 5, 5);
-        input->MoveTo(item);
-        input->Click(item);
         ASSERT_TRUE(RunUntil([&] { return !gtk_widget_get_mapped(item); }, 10))
             << "the menu's item was never chosen";
     }
@@ -246,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, UnsafeNewWindows,
                                            UnsafeCase{"FileLinkWithATarget", 225, Ask::Click},
                                            UnsafeCase{"ContextMenuOnAFileLink", 225,
                                                       Ask::ContextMenu}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Requests, NewWindows,
                          ::testing::Values(NewWindowCase{"TargetBlankLink", "/links", 50,
@@ -257,6 +249,6 @@ INSTANTIATE_TEST_SUITE_P(Requests, NewWindows,
                                                          Ask::ContextMenu, "/b", "Velmo? + Page B"},
                                            NewWindowCase{"WindowOpenWithoutAClick", "/popup", 0,
                                                          Ask::Nothing, nullptr, "Velmo? + Pop-up"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

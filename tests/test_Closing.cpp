@@ -1,3 +1,5 @@
+#include "tests/support/Cases.h"
+#include "tests/support/CloseRequest.h"
 #include "tests/support/PageDialogs.h"
 
 // After gtest: Xlib defines macros (None, Bool) that clash with its names.
@@ -76,14 +78,7 @@ void CloseWindow(Way way, TForm1* form, Input* input) {
         Display* display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
         Window window = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(form)));
-        XEvent close{};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = window;
-        close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        close.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &close);
+        RequestClose(display, window);
         XCloseDisplay(display);
         break;
     }
@@ -145,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EachWay,
                          ::testing::Values(WayCase{"CtrlW", Way::CtrlW},
                                            WayCase{"CtrlQ", Way::CtrlQ},
                                            WayCase{"WindowManager", Way::WindowManager}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 struct StuckCase {
     const char* name;
@@ -179,6 +174,6 @@ INSTANTIATE_TEST_SUITE_P(Table, StuckPage,
                          ::testing::Values(StuckCase{"LoopsAfterTyping", "/stuck-after-typing",
                                                      true},
                                            StuckCase{"LoopsInItsHandler", "/stuck-handler", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

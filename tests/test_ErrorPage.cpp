@@ -1,4 +1,5 @@
 #include "platform/ErrorPage.h"
+#include "tests/support/Cases.h"
 
 #include <gtest/gtest.h>
 
@@ -15,40 +16,35 @@ TEST(ErrorPage, ShowsBytesThatAreNotTextAsReplacementCharacters) {
     EXPECT_NE(page.find("http://x/\xef\xbf\xbd\xef\xbf\xbd"), std::string::npos);
 }
 
-struct TypedCase {
-    const char* name;
-    std::string typed;
-    std::string likely; // empty when nothing is offered
-};
-
-class LikelyAddressTest : public ::testing::TestWithParam<TypedCase> {};
+// What a person typed, and the address offered for it, empty when nothing is offered.
+class LikelyAddressTest : public ::testing::TestWithParam<NamedCase> {};
 
 TEST_P(LikelyAddressTest, OffersTheAddressAPersonMostLikelyMeant) {
-    EXPECT_EQ(LikelyAddress(GetParam().typed), GetParam().likely);
+    EXPECT_EQ(LikelyAddress(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LikelyAddressTest,
     ::testing::Values(
-        TypedCase{"Localhost", "localhost", "http://localhost"},
-        TypedCase{"LocalhostWithPort", "localhost:8080", "http://localhost:8080"},
-        TypedCase{"LocalhostUpperCase", "LocalHost:8080/a", "http://LocalHost:8080/a"},
-        TypedCase{"IpWithPortAndPath", "127.0.0.1:8080/path", "http://127.0.0.1:8080/path"},
-        TypedCase{"IpAlone", "10.0.0.1", "http://10.0.0.1"},
-        TypedCase{"Ipv6", "[::1]:8080/x", "http://[::1]:8080/x"},
-        TypedCase{"HostWithPort", "printer:631", "http://printer:631"},
-        TypedCase{"PublicSuffix", "example.org", "https://example.org"},
-        TypedCase{"PublicSuffixWithPath", "www.example.co.uk/a?b#c",
+        NamedCase{"Localhost", "localhost", "http://localhost"},
+        NamedCase{"LocalhostWithPort", "localhost:8080", "http://localhost:8080"},
+        NamedCase{"LocalhostUpperCase", "LocalHost:8080/a", "http://LocalHost:8080/a"},
+        NamedCase{"IpWithPortAndPath", "127.0.0.1:8080/path", "http://127.0.0.1:8080/path"},
+        NamedCase{"IpAlone", "10.0.0.1", "http://10.0.0.1"},
+        NamedCase{"Ipv6", "[::1]:8080/x", "http://[::1]:8080/x"},
+        NamedCase{"HostWithPort", "printer:631", "http://printer:631"},
+        NamedCase{"PublicSuffix", "example.org", "https://example.org"},
+        NamedCase{"PublicSuffixWithPath", "www.example.co.uk/a?b#c",
                   "https://www.example.co.uk/a?b#c"},
-        TypedCase{"NotAPublicSuffix", "notes.txtx", ""}, TypedCase{"NoDot", "intranet", ""},
-        TypedCase{"TwoWords", "two words", ""},
-        TypedCase{"WordsWithADot", "what is example.org", ""},
-        TypedCase{"OwnScheme", "mailto:a@example.org", ""},
-        TypedCase{"AboutPage", "about:blank", ""},
-        TypedCase{"LooksLikeASchemeWithAPort", "example.org:http", ""},
-        TypedCase{"TrailingDot", "example.", ""}, TypedCase{"LeadingDot", ".org", ""},
-        TypedCase{"Credentials", "me@example.org", ""}, TypedCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+        NamedCase{"NotAPublicSuffix", "notes.txtx", ""}, NamedCase{"NoDot", "intranet", ""},
+        NamedCase{"TwoWords", "two words", ""},
+        NamedCase{"WordsWithADot", "what is example.org", ""},
+        NamedCase{"OwnScheme", "mailto:a@example.org", ""},
+        NamedCase{"AboutPage", "about:blank", ""},
+        NamedCase{"LooksLikeASchemeWithAPort", "example.org:http", ""},
+        NamedCase{"TrailingDot", "example.", ""}, NamedCase{"LeadingDot", ".org", ""},
+        NamedCase{"Credentials", "me@example.org", ""}, NamedCase{"Empty", "", ""}),
+    CaseName());
 
 TEST(ErrorPage, OffersTheLikelyAddressAsItsFirstLinkEscaped) {
     std::string page = ErrorPageHtml("x", "reason", "heading", "title", "http://a/\"<b>");

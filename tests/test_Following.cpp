@@ -1,6 +1,6 @@
+#include "tests/support/Cases.h"
 #include "tests/support/FormFixture.h"
-
-#include <webkit/webkit.h>
+#include "tests/support/PageScript.h"
 
 #include <chrono>
 #include <string>
@@ -38,10 +38,7 @@ class Following : public FormFixture {
                                 " document.getElementById('next').click();"
                                 " const end = Date.now() + 2000; while (" +
                                 busy + "); }, 0)</script>");
-        TestServer::Page late;
-        late.body = "<!DOCTYPE html><title>Arrived</title><p>Late";
-        late.delayMs = 300;
-        server->Add("/late", late);
+        server->AddLate("/late", "<!DOCTYPE html><title>Arrived</title><p>Late", 300);
     }
 
     // The address of the path on the test server as another site: by name, not by number.
@@ -99,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameDocumentCase{"ReplaceState", "/replace", Move::Click, "/replace/new"},
         SameDocumentCase{"BackWithinThePage", "/push", Move::ClickThenBack, "/push"},
         SameDocumentCase{"BackFromAFragment", "/fragment", Move::ClickThenBack, "/fragment"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The page pushes a new address every 150 ms. The box follows while the person only looks at it,
 // focus included, and keeps the person's text once they type.
@@ -159,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, Leaving,
     ::testing::Values(LeavingCase{"BusyForAWhile", "/leaving", "Velmo? + Leaving"},
                       LeavingCase{"BusyForGood", "/leaving-for-good", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct CaptionCase {
     const char* name;
@@ -198,33 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"Hebrew", "'\\u05e9\\u05dc\\u05d5\\u05dd \\u05e2\\u05d5\\u05dc\\u05dd'",
                     "Velmo? + \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"},
         CaptionCase{"Empty", "''", "Velmo? + "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The text a script gives when run in the page, or "(none)".
 std::string PageText(GtkWidget* view, const char* script) {
-    struct Result {
-        std::string value = "(none)";
-        bool done = false;
-    };
-    auto* result = new Result; // left to the callback when the wait runs out
-    webkit_web_view_evaluate_javascript(
-        WEBKIT_WEB_VIEW(view), script, -1, nullptr, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* async, gpointer data) {
-            auto* result = static_cast<Result*>(data);
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
-                                                                             async, nullptr)) {
-                char* text = jsc_value_to_string(value);
-                result->value = text;
-                g_free(text);
-                g_object_unref(value);
-            }
-            result->done = true;
-        },
-        result);
-    EXPECT_TRUE(RunUntil([&] { return result->done; })) << script;
-    std::string value = result->value;
-    if (result->done)
-        delete result;
+    std::string value = "(none)";
+    EXPECT_TRUE(EvaluateToText(view, script, value, 15)) << script;
     return value;
 }
 
@@ -287,6 +263,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, TypedText,
                                            TypedCase{"PublicSuffix", "example.org",
                                                      "https://example.org", false},
                                            TypedCase{"TwoWords", "two words", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

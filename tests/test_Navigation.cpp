@@ -1,3 +1,4 @@
+#include "tests/support/Cases.h"
 #include "tests/support/FormFixture.h"
 
 #include <gio/gio.h>
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ConfirmKeys,
                                            KeyCase{"KeypadEnter", "KP_Enter", {}},
                                            KeyCase{"ShiftReturn", "Return", {"Shift_L"}},
                                            KeyCase{"CtrlReturn", "Return", {"Control_L"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(Navigation, OtherKeysOnlyEditTheBox) {
     ShowAndSettle();
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"UnknownHost", [] { return std::string("https://nowhere.invalid/"); }, false,
                  [] { return std::string("https://nowhere.invalid/"); },
                  "Velmo? + Problem loading page"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Navigation, RefusedConnectionShowsTheAddressThatFailed) {
     ShowAt("/b");

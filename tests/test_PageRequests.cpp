@@ -1,5 +1,7 @@
+#include "tests/support/Cases.h"
 #include "tests/support/Files.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/Widgets.h"
 
 #include <gtk/gtkunixprint.h>
 #include <webkit/webkit.h>
@@ -156,10 +158,7 @@ class PageRequests : public FormFixture {
         server->AddHtml("/keys", "Keys",
                         "<p>Keys</p><script>escapes=0;addEventListener('keydown',function(e){"
                         "if(e.key==='Escape')escapes++})</script>");
-        TestServer::Page slow;
-        slow.body = "<!DOCTYPE html><title>Slow</title><p>At last</p>";
-        slow.delayMs = 3000;
-        server->Add("/slow", slow);
+        server->AddLate("/slow", "<!DOCTYPE html><title>Slow</title><p>At last</p>", 3000);
         server->AddHtml("/full", "Full",
                         ButtonPage("document.documentElement.requestFullscreen()"));
         // Takes the screen back the moment it has given it up.
@@ -224,14 +223,9 @@ class PageRequests : public FormFixture {
 
     // The shown label with the given text anywhere in the widget, or null.
     static GtkWidget* FindLabel(GtkWidget* widget, const std::string& text) {
-        if (GTK_IS_LABEL(widget) && gtk_widget_is_visible(widget) &&
-            text == gtk_label_get_text(GTK_LABEL(widget)))
-            return widget;
-        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
-             child = gtk_widget_get_next_sibling(child))
-            if (GtkWidget* found = FindLabel(child, text))
-                return found;
-        return nullptr;
+        return FindWidget(widget, [&](GtkWidget* label) {
+            return gtk_widget_is_visible(label) && IsLabelReading(label, text);
+        });
     }
 
     // Every text the widget's labels show, one after another.
@@ -241,18 +235,6 @@ class PageRequests : public FormFixture {
              child = gtk_widget_get_next_sibling(child))
             texts += " " + Texts(child);
         return texts;
-    }
-
-    // The button with the given label in the widget, or null.
-    static GtkWidget* FindButton(GtkWidget* widget, const std::string& label) {
-        if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) &&
-            label == gtk_button_get_label(GTK_BUTTON(widget)))
-            return widget;
-        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
-             child = gtk_widget_get_next_sibling(child))
-            if (GtkWidget* found = FindButton(child, label))
-                return found;
-        return nullptr;
     }
 
     // A shown window of this process other than the main window: a dialog.
@@ -602,7 +584,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "navigator.mediaDevices.getUserMedia({video:true,audio:true})",
                                   "use your camera and microphone", "Allow", 1},
                       RequestCase{"Location", Location, "know your location", "Deny", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // --- Video and audio ------------------------------------------------------------------------
 

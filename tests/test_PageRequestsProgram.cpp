@@ -1,3 +1,4 @@
+#include "tests/support/Cases.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/Program.h"
 #include "tests/support/TestServer.h"
@@ -53,6 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PageDialog{"Print", "print()", "Print"},
         PageDialog{"Location", "navigator.geolocation.getCurrentPosition(function(){})", "Velmo?"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

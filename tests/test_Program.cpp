@@ -1,4 +1,5 @@
 #include "platform/RenderingPath.h"
+#include "tests/support/Cases.h"
 #include "tests/support/Files.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/Processes.h"
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderingPath,
                                            RenderingCase{"Users", "gl", "0", "gl", "0"},
                                            RenderingCase{"UsersRenderer", "opengl", nullptr,
                                                          "opengl", "1"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // The camera of the real program, answered through the X server. The dialog opens in the
 // working folder, so the name alone puts the file there.

@@ -1,4 +1,5 @@
 #include "platform/RenderingPath.h"
+#include "tests/support/Cases.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -88,6 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
         RenderingCase{"UserChoicesWithoutGpu", unset, "ngl", "0", "ngl", "0"},
         RenderingCase{"UserRendererWithGpu", std::vector{"renderD128"}, "cairo", unset, "cairo",
                       unset}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "tests/support/Cases.h"
 #include "tests/support/PageDialogs.h"
 
 #include <algorithm>
@@ -37,10 +38,7 @@ class ScriptDialogs : public PageDialogs {
                                    "alert('Again '+n);if(n<3)setTimeout(next,50)},50)}"));
         server->AddHtml("/alert-later", "Later",
                         "<script>setTimeout(function(){alert('Hi')},1500)</script>");
-        TestServer::Page slow;
-        slow.body = "<!DOCTYPE html><title>Slow</title>";
-        slow.delayMs = 5000;
-        server->Add("/slow", slow);
+        server->AddLate("/slow", "<!DOCTYPE html><title>Slow</title>", 5000);
         // Typing starts a script that never ends.
         server->AddHtml("/stuck-after-typing", "Stuck",
                         TypingPage("t.oninput=function(){setTimeout(function(){"
@@ -142,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Cancel", "OK"},
                    "answer velmo"},
         AnswerCase{"AlertEscape", "/alert", Answer::Escape, "Hello", {"OK"}, "answer"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The page shows dialog after dialog; once blocked they are answered at once while its script
 // goes on, and the next page's dialogs show again.
@@ -268,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LeavingATypedPage,
                          ::testing::Values(LeaveCase{"Address", Command::Address, false},
                                            LeaveCase{"BackPicture", Command::BackPicture, true},
                                            LeaveCase{"ReloadKey", Command::ReloadKey, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // A page that holds its process cannot ask anything: it is left as any stuck page is.
 TEST_F(ScriptDialogs, AStuckPageThatWouldAskIsStillLeftWithinAFewSeconds) {

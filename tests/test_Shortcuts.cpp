@@ -12,10 +12,7 @@ class Shortcuts : public FormFixture {
         FormFixture::SetUpTestSuite();
         server->AddHtml("/b", "Page B", "<p>Page B</p>");
         server->AddHtml("/c", "Page C", "<p>Page C</p>");
-        TestServer::Page slow;
-        slow.body = "<!DOCTYPE html><title>Slow</title><p>At last</p>";
-        slow.delayMs = 3000;
-        server->Add("/slow", slow);
+        server->AddLate("/slow", "<!DOCTYPE html><title>Slow</title><p>At last</p>", 3000);
     }
 
     // Back at /b, forward to /c: the window's history holds both.

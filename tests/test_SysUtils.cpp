@@ -1,4 +1,5 @@
 #include "platform/SysUtils.h"
+#include "tests/support/Cases.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +45,11 @@ TEST(AnsiLowerCase, KeepsBytesThatAreNotText) {
     EXPECT_EQ(AnsiLowerCase(bytes), bytes);
 }
 
-struct TitleCase {
-    const char* name;
-    std::string title;
-    std::string shown;
-};
-
-class SafeTitleTest : public ::testing::TestWithParam<TitleCase> {};
+// A title as the page gave it, and as it is shown.
+class SafeTitleTest : public ::testing::TestWithParam<NamedCase> {};
 
 TEST_P(SafeTitleTest, ShowsWhatThePageMeantAndNothingThatCanMisleadOrFlood) {
-    EXPECT_EQ(SafeTitle(GetParam().title), GetParam().shown);
+    EXPECT_EQ(SafeTitle(GetParam().input), GetParam().expected);
 }
 
 // "x" repeated, as many characters as given.
@@ -69,27 +65,27 @@ static std::string Alefs(size_t count) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SafeTitleTest,
     ::testing::Values(
-        TitleCase{"Plain", "Page A", "Page A"}, TitleCase{"Empty", "", ""},
-        TitleCase{"OnlyBlanks", " \t\n ", ""},
-        TitleCase{"Override", "Safe \u202egnp.exe", "Safe gnp.exe"},
-        TitleCase{"Embeddings", "\u202aa\u202b\u202cb\u202dc", "abc"},
-        TitleCase{"Isolates", "\u2066x\u2067y\u2068z\u2069", "xyz"},
-        TitleCase{"C0Controls", "a\x01\x07\tb\r\nc\x1b", "a b c"},
-        TitleCase{"DeleteAndC1", "a\x7f\u0080b\u0085c\u009f", "a b c"},
-        TitleCase{"BlanksCollapsedAndTrimmed", "  (3)   new \u00a0 messages  ", "(3) new messages"},
-        TitleCase{"Arabic", "\u0645\u0631\u062d\u0628\u0627 \u0628\u0643",
+        NamedCase{"Plain", "Page A", "Page A"}, NamedCase{"Empty", "", ""},
+        NamedCase{"OnlyBlanks", " \t\n ", ""},
+        NamedCase{"Override", "Safe \u202egnp.exe", "Safe gnp.exe"},
+        NamedCase{"Embeddings", "\u202aa\u202b\u202cb\u202dc", "abc"},
+        NamedCase{"Isolates", "\u2066x\u2067y\u2068z\u2069", "xyz"},
+        NamedCase{"C0Controls", "a\x01\x07\tb\r\nc\x1b", "a b c"},
+        NamedCase{"DeleteAndC1", "a\x7f\u0080b\u0085c\u009f", "a b c"},
+        NamedCase{"BlanksCollapsedAndTrimmed", "  (3)   new \u00a0 messages  ", "(3) new messages"},
+        NamedCase{"Arabic", "\u0645\u0631\u062d\u0628\u0627 \u0628\u0643",
                   "\u0645\u0631\u062d\u0628\u0627 \u0628\u0643"},
-        TitleCase{"HebrewWithMarks", "\u05e9\u05dc\u05d5\u05dd\u200f - Velmo",
+        NamedCase{"HebrewWithMarks", "\u05e9\u05dc\u05d5\u05dd\u200f - Velmo",
                   "\u05e9\u05dc\u05d5\u05dd\u200f - Velmo"},
-        TitleCase{"NotText",
+        NamedCase{"NotText",
                   "a\xff"
                   "b",
                   "a\ufffd"
                   "b"},
-        TitleCase{"ExactlyTheLimit", Xs(512), Xs(512)},
-        TitleCase{"OneOver", Xs(513), Xs(511) + "\u2026"},
-        TitleCase{"OneMegabyte", Xs(1 << 20), Xs(511) + "\u2026"},
-        TitleCase{"CutOnACharacterBoundary", Alefs(600), Alefs(511) + "\u2026"},
-        TitleCase{"NoBlankBeforeTheEllipsis", Xs(510) + " y" + Xs(100), Xs(510) + "\u2026"},
-        TitleCase{"HiddenCharactersDoNotCount", "\u202e" + Xs(512), Xs(512)}),
-    [](const auto& info) { return std::string(info.param.name); });
+        NamedCase{"ExactlyTheLimit", Xs(512), Xs(512)},
+        NamedCase{"OneOver", Xs(513), Xs(511) + "\u2026"},
+        NamedCase{"OneMegabyte", Xs(1 << 20), Xs(511) + "\u2026"},
+        NamedCase{"CutOnACharacterBoundary", Alefs(600), Alefs(511) + "\u2026"},
+        NamedCase{"NoBlankBeforeTheEllipsis", Xs(510) + " y" + Xs(100), Xs(510) + "\u2026"},
+        NamedCase{"HiddenCharactersDoNotCount", "\u202e" + Xs(512), Xs(512)}),
+    CaseName());

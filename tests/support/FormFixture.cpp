@@ -1,6 +1,6 @@
 #include "tests/support/FormFixture.h"
 
-#include <webkit/webkit.h>
+#include "tests/support/PageScript.h"
 
 #include <cmath>
 
@@ -70,27 +70,8 @@ GtkWidget* FormFixture::PageView() const {
 }
 
 double FormFixture::Evaluate(const char* script) {
-    struct Result {
-        double value = -1;
-        bool done = false;
-    };
-    auto* result = new Result; // left to the callback when the wait runs out
-    webkit_web_view_evaluate_javascript(
-        WEBKIT_WEB_VIEW(PageView()), script, -1, nullptr, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* async, gpointer data) {
-            auto* result = static_cast<Result*>(data);
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
-                                                                             async, nullptr)) {
-                result->value = jsc_value_to_double(value);
-                g_object_unref(value);
-            }
-            result->done = true;
-        },
-        result);
-    EXPECT_TRUE(RunUntil([&] { return result->done; })) << script;
-    double value = result->value;
-    if (result->done)
-        delete result;
+    double value = -1;
+    EXPECT_TRUE(EvaluateToNumber(PageView(), script, value, 15)) << script;
     return value;
 }
 

@@ -34,6 +34,25 @@ class Input {
     static std::unique_ptr<Input> ForDisplay();
 
   protected:
+    // The window of this program that has the keyboard, or null.
+    static GtkNative* Active();
+    // Waits until the window has drawn what the input so far changed, as a person's hand is
+    // slower than a frame: a widget that a key showed (a bar revealed, say) is then ready for the
+    // keys that follow, and a window just shown has its final layout. A window that draws no
+    // frame is waited for no longer than a second.
+    static void AwaitFrames(GtkNative* window);
     // The widget's point (x, y), or its centre, in the coordinates of its native's surface.
     static void SurfacePoint(GtkWidget* widget, double& x, double& y);
 };
+
+// The key, button, wheel and pointer-motion events a window has received.
+struct ReceivedEvents {
+    unsigned keys = 0, presses = 0, releases = 0, scrolls = 0, motions = 0;
+};
+
+// Counts into received, which lives as long as the window, every event the window's surface
+// receives, before GTK hands it to any widget.
+void CountReceivedEvents(GtkWidget* window, ReceivedEvents* received);
+// The button releases of every window of this program: a release goes to whichever window the
+// press gave the pointer to (a menu the press opened, say).
+unsigned ReleasesAnywhere();

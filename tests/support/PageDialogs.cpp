@@ -1,39 +1,17 @@
 #include "tests/support/PageDialogs.h"
 
-#include <webkit/webkit.h>
+#include "tests/support/PageScript.h"
+#include "tests/support/Widgets.h"
 
 #include <cstring>
 
 namespace {
 
+// The page's own dialog, which the engine draws inside the view.
 GtkWidget* FindDialog(GtkWidget* root) {
-    if (strstr(G_OBJECT_TYPE_NAME(root), "ScriptDialog") && gtk_widget_get_mapped(root))
-        return root;
-    for (GtkWidget* child = gtk_widget_get_first_child(root); child;
-         child = gtk_widget_get_next_sibling(child))
-        if (GtkWidget* found = FindDialog(child))
-            return found;
-    return nullptr;
-}
-
-GtkWidget* FindButton(GtkWidget* root, const char* label) {
-    if (GTK_IS_BUTTON(root) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(root)), label) == 0)
-        return root;
-    for (GtkWidget* child = gtk_widget_get_first_child(root); child;
-         child = gtk_widget_get_next_sibling(child))
-        if (GtkWidget* found = FindButton(child, label))
-            return found;
-    return nullptr;
-}
-
-bool ShowsText(GtkWidget* root, const std::string& text) {
-    if (GTK_IS_LABEL(root) && gtk_label_get_text(GTK_LABEL(root)) == text)
-        return true;
-    for (GtkWidget* child = gtk_widget_get_first_child(root); child;
-         child = gtk_widget_get_next_sibling(child))
-        if (ShowsText(child, text))
-            return true;
-    return false;
+    return FindWidget(root, [](GtkWidget* widget) {
+        return strstr(G_OBJECT_TYPE_NAME(widget), "ScriptDialog") && gtk_widget_get_mapped(widget);
+    });
 }
 
 } // namespace
@@ -56,7 +34,7 @@ GtkWidget* PageDialogs::DialogButton(const char* label) const {
 
 bool PageDialogs::DialogShowsText(const std::string& text) const {
     GtkWidget* dialog = Dialog();
-    return dialog && ShowsText(dialog, text);
+    return dialog && FindLabel(dialog, text);
 }
 
 ::testing::AssertionResult PageDialogs::ClickDialogButton(const char* label) {
@@ -85,28 +63,7 @@ void PageDialogs::TypeIntoPage(const std::string& text) {
 }
 
 std::string PageDialogs::PageText(const char* script) {
-    struct Result {
-        std::string text = "(none)";
-        bool done = false;
-    };
-    auto* result = new Result; // left to the callback when the wait runs out
-    webkit_web_view_evaluate_javascript(
-        WEBKIT_WEB_VIEW(PageView()), script, -1, nullptr, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* async, gpointer data) {
-            auto* result = static_cast<Result*>(data);
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
-                                                                             async, nullptr)) {
-                char* text = jsc_value_to_string(value);
-                result->text = text;
-                g_free(text);
-                g_object_unref(value);
-            }
-            result->done = true;
-        },
-        result);
-    RunUntil([&] { return result->done; }, 5);
-    std::string text = result->text;
-    if (result->done)
-        delete result;
+    std::string text = "(none)";
+    EvaluateToText(PageView(), script, text, 5);
     return text;
 }

@@ -1,5 +1,6 @@
 #include "tests/support/Program.h"
 
+#include "tests/support/CloseRequest.h"
 #include "tests/support/MainLoop.h"
 
 #include <X11/Xatom.h>
@@ -109,17 +110,7 @@ bool Program::Painted(Window window) {
     return painted;
 }
 
-void Program::Close(Window window) {
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
-}
+void Program::Close(Window window) { RequestClose(display, window); }
 
 bool* Program::Watch(GSubprocess* subprocess) {
     bool* ended = new bool(false);

@@ -1,6 +1,7 @@
 #include "tests/support/SaveDialogs.h"
 
 #include "tests/support/MainLoop.h"
+#include "tests/support/Widgets.h"
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
@@ -11,19 +12,6 @@ std::string PathOf(GFile* file) {
     std::string result = path ? path : "";
     g_free(path);
     return result;
-}
-
-GtkWidget* FindButton(GtkWidget* root, const std::string& label) {
-    if (GTK_IS_BUTTON(root)) {
-        const char* text = gtk_button_get_label(GTK_BUTTON(root));
-        if (text && label == text)
-            return root;
-    }
-    for (GtkWidget* child = gtk_widget_get_first_child(root); child;
-         child = gtk_widget_get_next_sibling(child))
-        if (GtkWidget* found = FindButton(child, label))
-            return found;
-    return nullptr;
 }
 
 // The chooser learns its starting folder after it has appeared; it is noted once known, or

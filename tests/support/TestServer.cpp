@@ -36,6 +36,13 @@ void TestServer::AddHtml(const std::string& path, const char* title, const std::
                body + "</body></html>"});
 }
 
+void TestServer::AddLate(const std::string& path, const std::string& markup, unsigned delayMs) {
+    Page page;
+    page.body = markup;
+    page.delayMs = delayMs;
+    Add(path, page);
+}
+
 std::string TestServer::Url(const std::string& path) const { return base_ + path; }
 
 int TestServer::RequestCount(const std::string& path) const {

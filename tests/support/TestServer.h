@@ -30,6 +30,8 @@ class TestServer {
     void Add(const std::string& path, Page page);
     // A page with the given title (or none when title is null) and body markup.
     void AddHtml(const std::string& path, const char* title, const std::string& body = "");
+    // A page of the given markup that answers only the given time after it was asked for.
+    void AddLate(const std::string& path, const std::string& markup, unsigned delayMs);
 
     // "http://127.0.0.1:PORT" followed by the path.
     std::string Url(const std::string& path) const;

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <stdexcept>
 
-// The pointer as the window's surface last saw it, kept on the surface itself.
-struct WaylandInput::Pointer {
+// The pointer as the window's surface last saw it, and the events of each kind the window has
+// received, kept on the surface itself.
+struct WaylandInput::Pointer : ReceivedEvents {
     unsigned reports = 0;
-    unsigned buttons = 0, keys = 0, scrolls = 0; // events of each kind the window has received
     bool inside = false;
     double x = 0, y = 0;
 };
@@ -73,21 +73,7 @@ WaylandInput::Pointer* Tracked(GtkNative* native) {
         G_CALLBACK(+[](GtkEventControllerMotion*, WaylandInput::Pointer* p) { p->inside = false; }),
         pointer);
     gtk_widget_add_controller(widget, motion);
-    GtkEventController* all = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(all, GTK_PHASE_CAPTURE);
-    g_signal_connect(all, "event",
-                     G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event,
-                                    WaylandInput::Pointer* p) -> gboolean {
-                         GdkEventType type = gdk_event_get_event_type(event);
-                         p->buttons += type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
-                         // A key's release may go to a window its press opened: the press
-                         // is what shows the key arrived.
-                         p->keys += type == GDK_KEY_PRESS;
-                         p->scrolls += type == GDK_SCROLL;
-                         return FALSE;
-                     }),
-                     pointer);
-    gtk_widget_add_controller(widget, all);
+    CountReceivedEvents(widget, pointer);
     return pointer;
 }
 
@@ -154,19 +140,6 @@ void WaylandInput::Focus(GtkWindow* window) {
     Click(GTK_WIDGET(window), 1, 1);
     if (!RunUntil([&] { return gtk_window_is_active(window); }, 5))
         ADD_FAILURE() << "the window never took the focus";
-}
-
-// The window that has the keyboard, or null.
-static GtkNative* Active() {
-    GListModel* toplevels = gtk_window_get_toplevels();
-    GtkNative* active = nullptr;
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !active; ++i) {
-        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
-        if (gtk_window_is_active(window))
-            active = GTK_NATIVE(window);
-        g_object_unref(window);
-    }
-    return active;
 }
 
 // Sends events and waits until the window has received as many of them as were sent: under
@@ -288,12 +261,12 @@ void WaylandInput::MoveTo(GtkWidget* widget, double x, double y) {
 }
 
 void WaylandInput::Press(int button) {
-    Deliver(under_, &Pointer::buttons, 1,
+    Deliver(under_, &Pointer::presses, 1,
             [&] { Call("NotifyPointerButton", g_variant_new("(ib)", ButtonCode(button), TRUE)); });
 }
 
 void WaylandInput::Release(int button) {
-    Deliver(under_, &Pointer::buttons, 1,
+    Deliver(under_, &Pointer::releases, 1,
             [&] { Call("NotifyPointerButton", g_variant_new("(ib)", ButtonCode(button), FALSE)); });
 }
 

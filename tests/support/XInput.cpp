@@ -16,85 +16,19 @@
 #include <vector>
 
 // The key, button and wheel events a window has received, counted on the window itself.
-struct XInput::Received {
-    unsigned keys = 0, presses = 0, releases = 0, scrolls = 0, motions = 0;
-};
+struct XInput::Received : ReceivedEvents {};
 
 namespace {
 
-// A button's release goes to whichever window the press gave the pointer to (a menu the press
-// opened, say): releases are counted wherever they come.
-XInput::Received everywhere;
-
-// Counts each event as its surface receives it, before GTK hands it to any widget: a controller
-// of the window's own would stand in the way of some of them (a search entry's input method
-// takes no keys that a capturing controller has seen).
-gboolean CountEvent(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
-    auto* surface = GDK_SURFACE(g_value_get_object(&values[0]));
-    auto* event = static_cast<GdkEvent*>(g_value_peek_pointer(&values[1]));
-    GtkNative* native = gtk_native_get_for_surface(surface);
-    auto* r =
-        native
-            ? static_cast<XInput::Received*>(g_object_get_data(G_OBJECT(native), "test-received"))
-            : nullptr;
-    GdkEventType type = event ? gdk_event_get_event_type(event) : GDK_EVENT_LAST;
-    everywhere.releases += type == GDK_BUTTON_RELEASE;
-    if (r) {
-        r->presses += type == GDK_BUTTON_PRESS;
-        // A key's release may go to a window its press opened: the press is what shows the key
-        // arrived.
-        r->keys += type == GDK_KEY_PRESS;
-        r->scrolls += type == GDK_SCROLL;
-        r->motions += type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY;
-    }
-    return TRUE; // stays for every later event
-}
-
 XInput::Received* Tracked(GtkNative* native) {
-    static const gulong hook = g_signal_add_emission_hook(
-        g_signal_lookup("event", GDK_TYPE_SURFACE), 0, CountEvent, nullptr, nullptr);
-    (void)hook;
     GObject* window = G_OBJECT(native);
     if (auto* received = static_cast<XInput::Received*>(g_object_get_data(window, "test-received")))
         return received;
     auto* received = new XInput::Received;
     g_object_set_data_full(window, "test-received", received,
                            [](gpointer r) { delete static_cast<XInput::Received*>(r); });
+    CountReceivedEvents(GTK_WIDGET(native), received);
     return received;
-}
-
-// What the events changed is laid out and drawn before the next input comes, as a person's hand
-// is slower than a frame: a widget that the events showed (a bar revealed by a key, say) is
-// ready for the keys that follow. A window that draws no frame is waited for no longer than a
-// second.
-void AwaitFrames(GtkNative* window) {
-    if (!gtk_widget_get_mapped(GTK_WIDGET(window)))
-        return;
-    int ticks = 0;
-    guint id = gtk_widget_add_tick_callback(
-        GTK_WIDGET(window),
-        [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
-            ++*static_cast<int*>(data);
-            return G_SOURCE_CONTINUE;
-        },
-        &ticks, nullptr);
-    RunUntil([&] { return ticks >= 2; }, 1);
-    gtk_widget_remove_tick_callback(GTK_WIDGET(window), id);
-}
-
-// The window of this program that has the keyboard, or null.
-GtkNative* Active() {
-    if (!gdk_display_get_default())
-        return nullptr;
-    GListModel* toplevels = gtk_window_get_toplevels();
-    GtkNative* active = nullptr;
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !active; ++i) {
-        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
-        if (gtk_window_is_active(window))
-            active = GTK_NATIVE(window);
-        g_object_unref(window);
-    }
-    return active;
 }
 
 } // namespace
@@ -111,8 +45,7 @@ XInput::~XInput() {
 
 void XInput::Deliver(GtkNative* window, unsigned Received::*kind, unsigned count,
                      const std::function<void()>& send) {
-    Received* tracked = window ? Tracked(window) : nullptr;
-    Received* received = tracked && kind == &Received::releases ? &everywhere : tracked;
+    Received* received = window ? Tracked(window) : nullptr;
     unsigned before = received ? received->*kind : 0;
     if (window) // a window that a handler closes keeps its count readable
         g_object_ref(window);
@@ -208,8 +141,6 @@ void XInput::Type(const std::string& text) {
 // does not learn of in time is left to the clicks that follow, which are checked.
 void XInput::MoveTo(GtkWidget* widget, double x, double y) {
     GtkNative* native = gtk_widget_get_native(widget);
-    // A window just shown may still be laid out anew (a dialog takes its final size after its
-    // first frame): the point is read once it has drawn.
     AwaitFrames(native);
     SurfacePoint(widget, x, y);
     Window window = XidOf(native), child, root;
@@ -256,8 +187,16 @@ void XInput::Press(int button) {
 }
 
 void XInput::Release(int button) {
-    Deliver(under_, &Received::releases, 1,
-            [&] { XTestFakeButtonEvent(display_, button, False, 0); });
+    unsigned before = ReleasesAnywhere();
+    XTestFakeButtonEvent(display_, button, False, 0);
+    Sync();
+    if (!under_)
+        return; // another program's window
+    bool delivered = RunUntil([&] { return ReleasesAnywhere() != before; }, 5);
+    if (!delivered && under_ && gtk_widget_get_mapped(GTK_WIDGET(under_)))
+        ADD_FAILURE() << "no window of this program received the button's release";
+    if (under_)
+        AwaitFrames(under_);
 }
 
 void XInput::Click(GtkWidget* widget, double x, double y) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+// The first widget, the root itself or one below it in depth-first order, that matches, or null.
+GtkWidget* FindWidget(GtkWidget* root, const std::function<bool(GtkWidget*)>& matches);
+// Whether the widget is a button whose label reads exactly so; a button without one never is.
+bool IsButtonLabelled(GtkWidget* widget, const std::string& label);
+// Whether the widget is a label that reads exactly so.
+bool IsLabelReading(GtkWidget* widget, const std::string& text);
+// The button with that label in the widget, or null.
+GtkWidget* FindButton(GtkWidget* root, const std::string& label);
+// The label that reads exactly so in the widget, shown or not, or null.
+GtkWidget* FindLabel(GtkWidget* root, const std::string& text);
