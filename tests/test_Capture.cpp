@@ -8,6 +8,7 @@
 #include <webkit/webkit.h>
 
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -278,10 +279,29 @@ TEST_F(Capture, APictureArrivingWhileTheFailureIsShownChangesNothing) {
 TEST_F(Capture, ClosingTheWindowWhileACaptureIsInFlightStillWritesIt) {
     ShowColourPage();
     dialogs->SaveAs(folder, "shot.png");
+    // The window closes as soon as the camera's click has asked for the picture, ahead of
+    // everything else the main loop has to run.
+    struct Closing {
+        TForm1*& form;
+        const std::vector<int>& results;
+        bool inFlight = false;
+    } closing{form, results};
+    g_signal_connect_after(
+        form->imgPhoto, "click", G_CALLBACK(+[](TImage*, Closing* closing) {
+            g_idle_add_full(
+                G_PRIORITY_HIGH,
+                [](gpointer data) -> gboolean {
+                    auto* closing = static_cast<Closing*>(data);
+                    closing->inFlight = closing->results.empty();
+                    gtk_window_destroy(GTK_WINDOW(std::exchange(closing->form, nullptr)));
+                    return G_SOURCE_REMOVE;
+                },
+                closing, nullptr);
+        }),
+        &closing);
     ClickCamera();
-    ASSERT_TRUE(results.empty()) << "the capture completes after the click";
-    gtk_window_destroy(GTK_WINDOW(form));
-    form = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return form == nullptr; }));
+    ASSERT_TRUE(closing.inFlight) << "the capture completed before the window closed";
     ASSERT_TRUE(WaitForCapture());
     EXPECT_EQ(results, std::vector<int>{brOk});
     EXPECT_EQ(Contents(folder + "/shot.png").substr(0, 8), PngMagic);

@@ -209,11 +209,17 @@ class Camera : public Program {
         // Keys reach the name once the dialog has drawn itself, holds the focus and the name box
         // has been clicked (it sits across the top of GTK's dialog).
         ASSERT_TRUE(RunUntil([&] { return Painted(dialog); }, 15));
-        XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
-        input.Click(dialog, 450, 16);
-        input.Type(name);
-        input.Key("Return");
-        ASSERT_TRUE(RunUntil([&] { return FindWindow("", window) == 0; }, 15));
+        // Keys sent to another program cannot be seen arriving: a name whose keys were lost on
+        // the way is typed once more over whatever reached the box.
+        for (int attempt = 0; attempt < 2 && FindWindow("", window) != 0; ++attempt) {
+            XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
+            input.Click(dialog, 450, 16);
+            input.Key("a", {"Control_L"});
+            input.Type(name);
+            input.Key("Return");
+            RunUntil([&] { return FindWindow("", window) == 0; }, 8);
+        }
+        ASSERT_EQ(FindWindow("", window), 0u) << "the dialog never took the name";
     }
 
     // Closes the window, as the frame's button does, and expects the program to end cleanly.
