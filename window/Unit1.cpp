@@ -26,26 +26,17 @@ static void ClosePopupMenu(TForm1* self) {
 }
 
 // A closed history menu is let go once the item chosen in it has run, unless another has
-// taken its place meanwhile.
-static void HistoryMenuClosed(GtkWidget* menu, TForm1* self) {
-    struct Closed {
-        TForm1* form;
-        GtkWidget* menu;
-    };
+// taken its place meanwhile (a menu that shows).
+static void HistoryMenuClosed(GtkWidget*, TForm1* self) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) -> gboolean {
-            auto* closed = static_cast<Closed*>(data);
-            if (closed->form->pmHistory == closed->menu)
-                ClosePopupMenu(closed->form);
+        [](gpointer form) -> gboolean {
+            TForm1* self = T_FORM1(form);
+            if (self->pmHistory && !gtk_widget_get_visible(self->pmHistory))
+                ClosePopupMenu(self);
             return G_SOURCE_REMOVE;
         },
-        new Closed{T_FORM1(g_object_ref(self)), menu},
-        [](gpointer data) {
-            auto* closed = static_cast<Closed*>(data);
-            g_object_unref(closed->form);
-            delete closed;
-        });
+        g_object_ref(self), g_object_unref);
 }
 
 // A menu of the given page titles, each item running form.go-history for its place.
