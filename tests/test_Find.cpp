@@ -33,6 +33,14 @@ class Find : public FormFixture {
 
     bool BarShown() { return gtk_search_bar_get_search_mode(form->barFind); }
     std::string Label() { return gtk_label_get_text(form->lblFind); }
+    // The bar has slid fully into view: typing starts where a person's would.
+    bool Revealed() {
+        for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(form->barFind)); child;
+             child = gtk_widget_get_next_sibling(child))
+            if (GTK_IS_REVEALER(child))
+                return gtk_revealer_get_child_revealed(GTK_REVEALER(child));
+        return false;
+    }
     bool FindFocused() {
         GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(form));
         return focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(form->eFind));
@@ -41,7 +49,8 @@ class Find : public FormFixture {
     // Opens the bar with Ctrl+F and types the text into it.
     void Search(const std::string& text) {
         input->Key("f", {"Control_L"});
-        ASSERT_TRUE(RunUntil([&] { return BarShown() && FindFocused(); }, 5)) << "no find bar";
+        ASSERT_TRUE(RunUntil([&] { return BarShown() && FindFocused() && Revealed(); }, 5))
+            << "no find bar";
         input->Type(text);
     }
 
