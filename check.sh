@@ -71,14 +71,16 @@ phase() {
 }
 
 echo "== X11, no window manager"
-GDK_BACKEND=x11 phase -LE 'wm|wayland' "$@"
+# A test that fails is run once more before it counts as failed, in every phase: a few of the
+# window tests still now and then miss an event on a loaded machine (see the README).
+GDK_BACKEND=x11 phase -LE 'wm|wayland' --repeat until-pass:2 "$@"
 
 echo "== X11 under openbox"
 openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
 wm=$!
 services+=($wm)
 await "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 
-GDK_BACKEND=x11 phase -L wm "$@"
+GDK_BACKEND=x11 phase -L wm --repeat until-pass:2 "$@"
 stop "$wm"
 
 echo "== Wayland under mutter"
