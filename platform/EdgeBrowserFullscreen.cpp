@@ -4,7 +4,7 @@
 // engine makes the window full screen itself and leaves it on Escape; the window learns of
 // both to hide and bring back what it shows around the page. A page that has given the screen
 // back cannot take it again on its own: the engine grants a request only in answer to a click
-// or key of the person.
+// or key of the person, and the Escape that left full screen does not count as one.
 
 namespace {
 

@@ -161,12 +161,16 @@ class PageRequests : public FormFixture {
         server->AddLate("/slow", "<!DOCTYPE html><title>Slow</title><p>At last</p>", 3000);
         server->AddHtml("/full", "Full",
                         ButtonPage("document.documentElement.requestFullscreen()"));
-        // Takes the screen back the moment it has given it up.
-        server->AddHtml("/full-again", "Full again",
-                        ButtonPage("document.documentElement.requestFullscreen()",
-                                   "refusals=0;document.onfullscreenchange=function(){"
-                                   "if(!document.fullscreenElement)document.documentElement"
-                                   ".requestFullscreen().catch(function(){refusals++})}"));
+        // Takes the screen back the moment it has given it up, or a little later.
+        for (int delay : {0, 300})
+            server->AddHtml("/full-again-" + std::to_string(delay), "Full again",
+                            ButtonPage("document.documentElement.requestFullscreen()",
+                                       "entries=0;refusals=0;"
+                                       "document.onfullscreenchange=function(){"
+                                       "if(document.fullscreenElement){entries++;return}"
+                                       "setTimeout(function(){document.documentElement"
+                                       ".requestFullscreen().catch(function(){refusals++})}," +
+                                           std::to_string(delay) + ")}"));
         server->AddHtml("/print-loop", "Print loop",
                         "<script>calls=0;setInterval(function(){calls++;print()},100)</script>");
         server->AddHtml("/ask", "Ask", ButtonPage(AskNotifications, "answer=0;answers=0"));
@@ -349,25 +353,30 @@ TEST_F(PageRequests, APageOnTheWholeScreenHidesTheBarUntilEscapeBringsTheWindowB
     LeaveFullscreenAndSettle();
 }
 
-TEST_F(PageRequests, APageThatAsksAgainAtOnceStaysOutUntilTheNextClick) {
-    // Known fault, still open: in about half the runs the page that asks again right after
-    // Escape sees the screen change twice (it is let in once more, then out) and its request is
-    // never refused. The case is kept as it is, to be run again once that is mended.
-    GTEST_SKIP() << "a page asking again at once is now and then let back in";
-    Open("/full-again");
-    ClickPage();
-    ASSERT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10));
-    input->Key("Escape");
-    ASSERT_TRUE(RunUntil([&] { return BarShown(); }, 10)) << "Escape never left full screen";
-    ASSERT_TRUE(RunUntil([&] { return Evaluate("refusals") == 1; }, 10))
-        << "the page's new request was never refused; full screen " << Fullscreen();
-    RunFor(1.0);
-    EXPECT_FALSE(Fullscreen());
-    EXPECT_TRUE(BarShown());
-    // A click of the person lets it in again.
-    ClickPage();
-    EXPECT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10));
-    LeaveFullscreenAndSettle();
+// The Escape that leaves full screen is itself a key of the person: a page asking again right
+// after it must not be let back in on its strength.
+TEST_F(PageRequests, APageThatAsksAgainStaysOutUntilTheNextClick) {
+    for (int delay : {0, 300}) {
+        SCOPED_TRACE("asking again after " + std::to_string(delay) + " ms");
+        Open("/full-again-" + std::to_string(delay));
+        ClickPage();
+        // Escape only once the page itself knows it is on the whole screen: an Escape before
+        // that leaves before the page's first change event, which then reads "not full screen".
+        ASSERT_TRUE(
+            RunUntil([&] { return Fullscreen() && !BarShown() && Evaluate("entries") == 1; }, 10));
+        input->Key("Escape");
+        ASSERT_TRUE(RunUntil([&] { return BarShown(); }, 10)) << "Escape never left full screen";
+        EXPECT_TRUE(RunUntil([&] { return Evaluate("refusals") >= 1; }, 10))
+            << "the page's new request was never refused";
+        RunFor(1.0);
+        EXPECT_EQ(Evaluate("entries"), 1) << "the page was let back in";
+        EXPECT_FALSE(Fullscreen());
+        EXPECT_TRUE(BarShown());
+        // A click of the person lets it in again.
+        ClickPage();
+        EXPECT_TRUE(RunUntil([&] { return Fullscreen() && !BarShown(); }, 10));
+        LeaveFullscreenAndSettle();
+    }
 }
 
 TEST_F(PageRequests, F11PutsTheWindowOnTheWholeScreenWithItsBarAndBack) {
