@@ -231,10 +231,17 @@ void OnTitleChanged(WebKitWebView* view, GParamSpec*, TEdgeBrowser* self) {
     const char* title = webkit_web_view_get_title(view);
     self->engine->title = title ? title : "";
     // What a completion not yet raised will name, should a new document come before its answer.
+    bool completing = webkit_web_view_is_loading(view);
     for (const auto& pending : self->engine->completions)
-        if (title && pending->document == self->engine->commits)
-            pending->title = title;
-    g_signal_emit(self, signals[SIGNAL_DOCUMENT_TITLE_CHANGED], 0);
+        if (pending->document == self->engine->commits) {
+            completing = true;
+            if (title)
+                pending->title = title;
+        }
+    // Within a load the completion names the title, together with the address: a caption
+    // shown before it would be a document whose address the box does not show yet.
+    if (!completing)
+        g_signal_emit(self, signals[SIGNAL_DOCUMENT_TITLE_CHANGED], 0);
 }
 
 // The address changed while no load is in progress: a navigation within the document, which

@@ -39,6 +39,11 @@ class Following : public FormFixture {
                                 " const end = Date.now() + 2000; while (" +
                                 busy + "); }, 0)</script>");
         server->AddLate("/late", "<!DOCTYPE html><title>Arrived</title><p>Late", 300);
+        // A titled page whose picture comes a second and a half after its title.
+        server->AddHtml("/to-slow", "Before the slow page",
+                        "<a href=/slow style='display:block;height:300px'>slow</a>");
+        server->AddHtml("/slow", "Slow", "<img src=/slow-picture>");
+        server->AddLate("/slow-picture", "", 1500);
     }
 
     // The address of the path on the test server as another site: by name, not by number.
@@ -125,6 +130,24 @@ TEST_F(Following, ATitleChangedAfterTheLoadReachesTheCaption) {
     ClickPage();
     EXPECT_TRUE(RunUntil([&] { return Caption() == "Velmo? + (3) new messages"; }, 5)) << Caption();
     EXPECT_EQ(completions.size(), 2u);
+}
+
+// A page's title known before its load is over is shown together with its address, when the
+// load completes: never beside the address of the page before.
+TEST_F(Following, ALoadingPagesTitleWaitsForItsAddress) {
+    ShowAt("/to-slow");
+    ClickPage();
+    std::string mismatch;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            if (Caption() == "Velmo? + Slow" && Address() != server->Url("/slow"))
+                mismatch = Address();
+            return completions.size() == 3;
+        },
+        10));
+    EXPECT_EQ(mismatch, "") << "the new title was shown beside this address";
+    EXPECT_EQ(Caption(), "Velmo? + Slow");
+    EXPECT_EQ(Address(), server->Url("/slow"));
 }
 
 // The address and title shown at completion are those of the document that completed, in the
