@@ -71,16 +71,14 @@ phase() {
 }
 
 echo "== X11, no window manager"
-# A test that fails is run once more before it counts as failed, in every phase: a few of the
-# window tests still now and then miss an event on a loaded machine (see the README).
-GDK_BACKEND=x11 phase -LE 'wm|wayland' --repeat until-pass:2 "$@"
+GDK_BACKEND=x11 phase -LE 'wm|wayland' "$@"
 
 echo "== X11 under openbox"
 openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
 wm=$!
 services+=($wm)
 await "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 
-GDK_BACKEND=x11 phase -L wm --repeat until-pass:2 "$@"
+GDK_BACKEND=x11 phase -L wm "$@"
 stop "$wm"
 
 echo "== Wayland under mutter"
@@ -90,9 +88,7 @@ mutter --headless --wayland --no-x11 --virtual-monitor 2560x1600 --wayland-displ
     >"$runtime/mutter.log" 2>&1 &
 services+=($!)
 await "the Wayland compositor" test -S "$runtime/velmo-wayland"
-# Under load the compositor now and then drops an input event on its way to the window; a test
-# that fails is run once more before it counts as failed.
-WAYLAND_DISPLAY=velmo-wayland GDK_BACKEND=wayland phase -L wayland --repeat until-pass:2 "$@"
+WAYLAND_DISPLAY=velmo-wayland GDK_BACKEND=wayland phase -L wayland "$@"
 
 echo "check: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
