@@ -139,6 +139,18 @@ TEST_F(Find, SaysSoWhenNothingMatchesAndCountsAgainAsThePersonTypes) {
     EXPECT_TRUE(LabelBecomes("")) << Label();
 }
 
+// A person who types straight after Ctrl+F, while the bar still slides in, loses no letter.
+TEST_F(Find, TypingAtOnceReachesTheBarWhileItSlidesIn) {
+    ShowFruit();
+    input->Key("f", {"Control_L"});
+    ASSERT_FALSE(Revealed()) << "the bar was already in view: nothing typed while it slid in";
+    input->Type("bread");
+    EXPECT_TRUE(RunUntil([&] { return Revealed(); }, 5));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(form->eFind)), "bread");
+    EXPECT_TRUE(LabelBecomes("1 of 1")) << Label();
+    EXPECT_EQ(Evaluate("keys"), 0) << "the page saw the bar's keys";
+}
+
 TEST_F(Find, F3OpensTheBarToo) {
     ShowFruit();
     input->Key("F3");
