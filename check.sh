@@ -32,12 +32,14 @@ trap cleanup EXIT
 export XDG_RUNTIME_DIR=$runtime
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY GDK_BACKEND
 
-# Waits up to ten seconds for a condition, or gives up naming the service.
+# Waits up to ten seconds for a condition, or gives up naming the service and showing what the
+# services have written.
 await() {
     local what=$1
     shift
     for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
     echo "check.sh: $what did not start" >&2
+    tail -n 20 "$runtime"/*.log >&2 || true
     exit 1
 }
 
