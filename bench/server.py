@@ -1,5 +1,6 @@
 """The HTTP server on 127.0.0.1 that serves the page under test and records, by the monotonic
-clock, when it was requested and when it reported its onload and first frame."""
+clock, when it was requested and when it reported its onload, its first frame and what else it
+reports (with what came with each report)."""
 
 import http.server
 import threading
@@ -15,7 +16,8 @@ class PageServer:
     def __init__(self, port):
         self._lock = threading.Lock()
         self._changed = threading.Condition(self._lock)
-        self._token, self._body, self._events = None, b"", {}
+        self._token, self._body, self._events, self._data = None, b"", {}, {}
+        self._resources = {}
         self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), self._handler())
         self._httpd.daemon_threads = True
         self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
@@ -28,10 +30,12 @@ class PageServer:
     def address(self):
         return f"http://127.0.0.1:{self.port}{PAGE_PATH}"
 
-    def serve(self, token, body):
-        """Puts a new page behind the address; its events are recorded under the token."""
+    def serve(self, token, body, resources=None):
+        """Puts a new page behind the address, with what it loads (path -> bytes, PNG
+        pictures); its events are recorded under the token."""
         with self._lock:
-            self._token, self._body, self._events = token, body.encode(), {}
+            self._token, self._body, self._events, self._data = token, body.encode(), {}, {}
+            self._resources = resources or {}
 
     def wait_for(self, event, deadline):
         """The moment the event happened, or None when the deadline (monotonic) passed first."""
@@ -47,17 +51,23 @@ class PageServer:
         with self._lock:
             return dict(self._events)
 
+    def data(self, event):
+        """What came with the report of the event, as bytes (None when it has not come)."""
+        with self._lock:
+            return self._data.get(event)
+
     def close(self):
         self._httpd.shutdown()
         self._httpd.server_close()
 
-    def _record(self, token, event):
+    def _record(self, token, event, data=b""):
         now = time.monotonic()
         with self._changed:
             # Only the first of each and only for the page now served: a late report from an
             # earlier run must not count for this one.
             if token == self._token and event not in self._events:
                 self._events[event] = now
+                self._data[event] = data
                 self._changed.notify_all()
 
     def _handler(self):
@@ -67,6 +77,10 @@ class PageServer:
             protocol_version = "HTTP/1.1"
 
             def do_GET(self):
+                with server._lock:
+                    resource = server._resources.get(self.path)
+                if resource is not None:
+                    return self._reply(200, resource, "image/png")
                 if self.path != PAGE_PATH:
                     return self._reply(404)
                 with server._lock:
@@ -76,12 +90,11 @@ class PageServer:
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length") or 0)
-                if length:
-                    self.rfile.read(length)
+                data = self.rfile.read(length) if length else b""
                 parts = self.path.split("/")
                 if len(parts) != 4 or parts[1] != "report":
                     return self._reply(404)
-                server._record(parts[2], parts[3])
+                server._record(parts[2], parts[3], data)
                 self._reply(204)
 
             def _reply(self, status, body=b"", content_type=None):

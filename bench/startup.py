@@ -55,7 +55,7 @@ class StartupSection:
         label = f"{name}, {page} page, " + (f"round {number + 1}" if number >= 0 else "warm-up")
         log_path = os.path.join(context.workdir, f"{name}-{page}-{number}.log".replace(" ", "_"))
         with open(log_path, "wb") as log:
-            program = Program(context.programs[name], context.environment(home), log)
+            program = Program(context.programs[name], context.environment(home, name), log)
             try:
                 result = self._observe(program, label)
                 if result and name not in self.rendering:
