@@ -12,11 +12,13 @@ from typing import Callable
 
 from capture import CaptureSection
 from server import PageServer
+from motion import MotionSection
 from scroll import ScrollSection
 from startup import StartupSection
 from windows import MapWatcher
 
-SECTIONS = {"startup": StartupSection, "capture": CaptureSection, "scroll": ScrollSection}
+SECTIONS = {"startup": StartupSection, "capture": CaptureSection, "scroll": ScrollSection,
+            "motion": MotionSection}
 
 # Variables that choose a rendering path: each program is measured with its own choice.
 RENDERING_VARIABLES = ("GSK_RENDERER", "GDK_DEBUG", "GSK_DEBUG", "LIBGL_ALWAYS_SOFTWARE")

@@ -2,6 +2,7 @@
 painted frame back to the server that served it, so every program is timed by the same engine
 events. The scrolling pages also scroll themselves and time their own frames (SCROLL_SCRIPT)."""
 
+import os
 import random
 import struct
 import zlib
@@ -188,3 +189,78 @@ def scrolling(page):
 
 
 SCROLL_PAGES = {"2 MB": scrolling(large), "article": scrolling(article)}
+
+
+# Times a page that moves by itself: from SETTLE_MS after the load (after the video has begun
+# to play, on the video page) "motion-start", then after MOTION_MS "motion" with every
+# animation frame's timestamp and, on the video page, the video frames presented
+# (requestVideoFrameCallback) and dropped (its playback quality) meanwhile.
+MOTION_SCRIPT = """<script>
+(() => {
+  const SETTLE_MS = 1500, MOTION_MS = 5000;
+  const report = (event, data) => fetch("/report/%(token)s/" + event,
+      {method: "POST", body: data ? JSON.stringify(data) : ""});
+  let video = null, presented = 0;
+  const shown = () => video ? [presented, video.getVideoPlaybackQuality().droppedVideoFrames]
+                            : [0, 0];
+  function measure() {
+    let start = null, before;
+    const times = [];
+    const frame = (now) => {
+      if (start === null) { start = now; before = shown(); report("motion-start"); }
+      times.push(now);
+      if (now - start < MOTION_MS) { requestAnimationFrame(frame); return; }
+      const after = shown();
+      report("motion", {times, video: video && after[0] - before[0],
+                        dropped: video && after[1] - before[1],
+                        width: innerWidth, height: innerHeight});
+    };
+    requestAnimationFrame(frame);
+  }
+  addEventListener("load", () => {
+    video = document.querySelector("video");
+    const count = () => { presented++; video.requestVideoFrameCallback(count); };
+    if (video) video.requestVideoFrameCallback(count);
+    const begin = () => setTimeout(measure, SETTLE_MS);
+    if (!video || !video.paused) begin();
+    else video.addEventListener("playing", begin, {once: true});
+  });
+})();
+</script>"""
+
+ANIMATION_STYLE = """<style>
+body { margin: 0; background: linear-gradient(#1d2b3a, #3a2b1d); height: 100vh; overflow: hidden; }
+.card { position: absolute; width: 180px; height: 120px; border-radius: 14px;
+        background: linear-gradient(135deg, #f6d365, #fda085);
+        box-shadow: 0 12px 28px rgba(0, 0, 0, 0.5); animation: turn 4s linear infinite; }
+.card:nth-child(even) { animation: pulse 2s ease-in-out infinite alternate; }
+.runner { position: absolute; top: 70%%; width: 60px; height: 60px; border-radius: 50%%;
+          background: #6cf; animation: run 3s ease-in-out infinite alternate; }
+@keyframes turn { to { transform: rotate(360deg); } }
+@keyframes pulse { from { transform: scale(0.8); opacity: 0.4; } to { transform: scale(1.1); } }
+@keyframes run { from { left: 5%%; } to { left: 90%%; } }
+</style>"""
+
+
+def animation(token):
+    """Twelve shadowed cards turning and pulsing (transform, opacity) and a ball running across
+    (left, which lays the page out again in every frame)."""
+    cards = "".join(f'<div class="card" style="left: {80 + (n % 6) * 190}px; '
+                    f'top: {60 + (n // 6) * 200}px"></div>' for n in range(12))
+    return _document("Animation", token, cards + '<div class="runner"></div>\n',
+                     ANIMATION_STYLE + "\n" + MOTION_SCRIPT % {"token": token})
+
+
+VIDEO_PATH = "/media/clip.webm"
+VIDEO_FILE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests",
+                          "media", "clip.webm")
+
+
+def video(token):
+    """The tests' 6 s clip playing in a loop, without sound, 960 pixels wide."""
+    return _document("Video", token,
+                     f'<video src="{VIDEO_PATH}" width="960" autoplay muted loop></video>\n',
+                     MOTION_SCRIPT % {"token": token})
+
+
+MOTION_PAGES = {"animation": animation, "video": video}

@@ -48,13 +48,21 @@ def moved_frames(frames):
 
 class ScrollSection:
     title = "Scrolling"
+    pages = pages.SCROLL_PAGES
+    modes = MODES
+    columns = COLUMNS
+    explanation = ["Frames timed by the page (requestAnimationFrame); by the wheel, only the "
+                   "frames in which the page moved count.",
+                   "CPU: seconds of CPU of the whole process tree per second of scrolling; "
+                   "X server: the same for the display's server."]
 
     def __init__(self, context, timeout=60.0):
         self.context = context
         self.timeout = timeout
         # runs[page][mode][program]: one measurement per counted round, None for a failed run.
-        self.runs = {page: {mode: {name: [] for name in context.programs} for mode, _ in MODES}
-                     for page in pages.SCROLL_PAGES}
+        self.runs = {page: {mode: {name: [] for name in context.programs}
+                            for mode, _ in self.modes}
+                     for page in self.pages}
         self.views = {}  # program -> the page's viewport as the program showed it
         self.rendering = {}  # program -> the rendering variables its web process started with
         self.display = None
@@ -66,11 +74,11 @@ class ScrollSection:
         try:
             for number in range(-context.warmups, context.rounds):
                 shift = number % len(names)
-                for page in pages.SCROLL_PAGES:
+                for page in self.pages:
                     for name in names[shift:] + names[:shift]:
                         result = self._measure(name, page, number)
                         if number >= 0:
-                            for mode, _ in MODES:
+                            for mode, _ in self.modes:
                                 self.runs[page][mode][name].append(
                                     result[mode] if result else None)
         finally:
@@ -83,13 +91,12 @@ class ScrollSection:
     def _measure(self, name, page, number):
         context = self.context
         token = uuid.uuid4().hex
-        resources = pages.article_images() if page == "article" else None
-        context.server.serve(token, pages.SCROLL_PAGES[page](token), resources)
+        context.server.serve(token, self.pages[page](token), self.resources(page))
         home = tempfile.mkdtemp(prefix="home-", dir=context.workdir)
-        label = (f"{name}, scrolling the {page} page, " +
+        label = (f"{name}, {self.title.lower()}, {page} page, " +
                  (f"round {number + 1}" if number >= 0 else "warm-up"))
         log_path = os.path.join(context.workdir,
-                                f"scroll-{name}-{page}-{number}.log".replace(" ", "_"))
+                                f"{self.title}-{name}-{page}-{number}.log".replace(" ", "_"))
         environment = context.environment(home, name)
         environment["DISPLAY"] = self.display.name
         with open(log_path, "wb") as log:
@@ -104,6 +111,10 @@ class ScrollSection:
                 print("".join(log.readlines()[-20:]), file=sys.stderr)
         context.progress(label + (" done" if result else " FAILED"))
         return result
+
+    @staticmethod
+    def resources(page):
+        return pages.article_images() if page == "article" else None
 
     def _wait(self, program, event, deadline, label):
         server = self.context.server
@@ -124,6 +135,12 @@ class ScrollSection:
         seconds = after[0] - before[0]
         return {"cpu": (after[1] - before[1]) / seconds, "server": (after[2] - before[2]) / seconds}
 
+    def _note_view(self, program, name, report):
+        self.views.setdefault(name, (report["width"], report["height"]))
+        if name not in self.rendering:
+            web = program.environment_of("web")
+            self.rendering[name] = {variable: web.get(variable) for variable in RENDERING}
+
     def _observe(self, program, label, name):
         server = self.context.server
         deadline = program.start + self.timeout
@@ -135,10 +152,7 @@ class ScrollSection:
         by_page = self._rates(before, self._usage(program))
         report = json.loads(server.data("page"))
         by_page.update(frame_figures(report["times"]) or {})
-        self.views.setdefault(name, (report["width"], report["height"]))
-        if name not in self.rendering:
-            web = program.environment_of("web")
-            self.rendering[name] = {variable: web.get(variable) for variable in RENDERING}
+        self._note_view(program, name, report)
 
         if self._wait(program, "wheel-ready", deadline, label) is None:
             return None
@@ -162,23 +176,20 @@ class ScrollSection:
         first, others = names[0], names[1:]
         width, height = MONITOR
         lines = [f"{self.title}, maximised on a {width} x {height} monitor under openbox: median "
-                 f"(min-max) of {context.rounds} round(s).",
-                 "Frames timed by the page (requestAnimationFrame); by the wheel, only the frames "
-                 "in which the page moved count.",
-                 "CPU: seconds of CPU of the whole process tree per second of scrolling; X server: "
-                 "the same for the display's server.", "Ratios are taken round by round."]
+                 f"(min-max) of {context.rounds} round(s).", *self.explanation,
+                 "Ratios are taken round by round."]
         for page, modes in self.runs.items():
-            for mode, title in MODES:
+            for mode, title in self.modes:
                 programs = modes[mode]
                 lines += ["", f"{page} page, {title}"]
                 rows = [[name] + [summary(value(runs, key), digits)
-                                  for key, _, digits in COLUMNS]
+                                  for key, _, digits in self.columns]
                         for name, runs in programs.items()]
                 for other in others:
                     rows.append([f"{first} / {other}"] + [
                         summary(ratios(value(programs[first], key), value(programs[other], key)))
-                        for key, _, _ in COLUMNS])
-                lines.append(render(["program"] + [title for _, title, _ in COLUMNS], rows))
+                        for key, _, _ in self.columns])
+                lines.append(render(["program"] + [title for _, title, _ in self.columns], rows))
         lines += ["", "The page's view in each program: " + "; ".join(
             f"{name} {view[0]} x {view[1]}" for name, view in self.views.items())]
         lines += ["Rendering seen in each web process: " + "; ".join(

@@ -3,6 +3,7 @@ clock, when it was requested and when it reported its onload, its first frame an
 reports (with what came with each report)."""
 
 import http.server
+import mimetypes
 import threading
 import time
 
@@ -31,8 +32,8 @@ class PageServer:
         return f"http://127.0.0.1:{self.port}{PAGE_PATH}"
 
     def serve(self, token, body, resources=None):
-        """Puts a new page behind the address, with what it loads (path -> bytes, PNG
-        pictures); its events are recorded under the token."""
+        """Puts a new page behind the address, with what it loads (path -> bytes, of the type
+        the path's extension names); its events are recorded under the token."""
         with self._lock:
             self._token, self._body, self._events, self._data = token, body.encode(), {}, {}
             self._resources = resources or {}
@@ -80,7 +81,7 @@ class PageServer:
                 with server._lock:
                     resource = server._resources.get(self.path)
                 if resource is not None:
-                    return self._reply(200, resource, "image/png")
+                    return self._resource(resource)
                 if self.path != PAGE_PATH:
                     return self._reply(404)
                 with server._lock:
@@ -97,10 +98,33 @@ class PageServer:
                 server._record(parts[2], parts[3], data)
                 self._reply(204)
 
-            def _reply(self, status, body=b"", content_type=None):
+            def _resource(self, resource):
+                """The whole resource, or the one range of it asked for (a video's player
+                asks for ranges, and seeks with them when it loops)."""
+                kind = mimetypes.guess_type(self.path)[0] or "application/octet-stream"
+                asked = self.headers.get("Range", "")
+                if not asked.startswith("bytes=") or "," in asked:
+                    return self._reply(200, resource, kind)
+                first, _, last = asked[len("bytes="):].partition("-")
+                try:
+                    start = int(first) if first else len(resource) - int(last)
+                    end = int(last) if first and last else len(resource) - 1
+                except ValueError:
+                    return self._reply(200, resource, kind)
+                end = min(end, len(resource) - 1)
+                if start < 0 or start > end:
+                    return self._reply(416, extra={"Content-Range": f"bytes */{len(resource)}"})
+                self._reply(206, resource[start:end + 1], kind,
+                            {"Content-Range": f"bytes {start}-{end}/{len(resource)}"})
+
+            def _reply(self, status, body=b"", content_type=None, extra=None):
                 self.send_response(status)
                 if content_type:
                     self.send_header("Content-Type", content_type)
+                for name, value in (extra or {}).items():
+                    self.send_header(name, value)
+                if content_type and status in (200, 206):
+                    self.send_header("Accept-Ranges", "bytes")
                 self.send_header("Cache-Control", "no-store")
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()

@@ -41,7 +41,8 @@ class WindowManagerDisplay:
         self.size = (width, height)
         self._processes = []
         read, write = os.pipe()
-        log = open(os.path.join(workdir, "xvfb-wm.log"), "wb")
+        self._log = os.path.join(workdir, "window-manager.log")
+        log = open(self._log, "wb")
         self._server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
              "-nolisten", "tcp"], pass_fds=(write,), stdout=log, stderr=log,
@@ -65,7 +66,8 @@ class WindowManagerDisplay:
         while not self._has_window_manager(environment):
             if time.monotonic() > deadline:
                 self.close()
-                raise RuntimeError("the window manager did not start")
+                with open(self._log, errors="replace") as log:
+                    raise RuntimeError("the window manager did not start:\n" + log.read()[-2000:])
             time.sleep(0.1)
         self._input = _XTest(self.name)
 
