@@ -32,6 +32,7 @@ class Context:
     build: str  # where run.sh built Velmo and the programs of bench/CMakeLists.txt
     programs: dict  # name -> command line; the first one is compared with each of the others
     maximised: dict  # name -> command line of the program in a maximised window
+    variants: dict  # name -> the variables of a variant of Velmo (--variant)
     server: PageServer
     watcher: MapWatcher
     workdir: str
@@ -111,7 +112,7 @@ def main():
             maximised={"Velmo": velmo, **{name: velmo for name in variants},
                        "bare host": [bare_host, "--maximized", "--engine-defaults", address],
                        "surf": [options.surf, address]},
-            server=server, watcher=watcher, workdir=workdir,
+            variants=variants, server=server, watcher=watcher, workdir=workdir,
             environment=lambda home, name=None: dict(fresh_environment(base, home),
                                                      **variants.get(name, {})),
             progress=(lambda text: None) if options.quiet else

@@ -6,7 +6,6 @@ own frames; the bench reads the CPU time of the whole process tree meanwhile."""
 import json
 import os
 import shutil
-import statistics
 import sys
 import tempfile
 import time
