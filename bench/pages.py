@@ -193,26 +193,33 @@ SCROLL_PAGES = {"2 MB": scrolling(large), "article": scrolling(article)}
 
 # Times a page that moves by itself: from SETTLE_MS after the load (after the video has begun
 # to play, on the video page) "motion-start", then after MOTION_MS "motion" with every
-# animation frame's timestamp and, on the video page, the video frames presented
-# (requestVideoFrameCallback) and dropped (its playback quality) meanwhile.
+# animation frame's timestamp and, on the video page, the video frames decoded and dropped
+# meanwhile (its playback quality) and those presented (requestVideoFrameCallback). The clip
+# lasts 6 s: it is timed within its first play.
 MOTION_SCRIPT = """<script>
 (() => {
-  const SETTLE_MS = 1500, MOTION_MS = 5000;
+  const SETTLE_MS = 500, MOTION_MS = 4000;
   const report = (event, data) => fetch("/report/%(token)s/" + event,
       {method: "POST", body: data ? JSON.stringify(data) : ""});
   let video = null, presented = 0;
-  const shown = () => video ? [presented, video.getVideoPlaybackQuality().droppedVideoFrames]
-                            : [0, 0];
+  const shown = () => {
+    const quality = video.getVideoPlaybackQuality();
+    return [quality.totalVideoFrames, quality.droppedVideoFrames, presented];
+  };
   function measure() {
     let start = null, before;
     const times = [];
     const frame = (now) => {
-      if (start === null) { start = now; before = shown(); report("motion-start"); }
+      if (start === null) {
+        start = now;
+        before = video && shown();
+        report("motion-start");
+      }
       times.push(now);
       if (now - start < MOTION_MS) { requestAnimationFrame(frame); return; }
-      const after = shown();
-      report("motion", {times, video: video && after[0] - before[0],
-                        dropped: video && after[1] - before[1],
+      const after = video && shown();
+      const change = (index) => video && after[index] - before[index];
+      report("motion", {times, video: change(0), dropped: change(1), presented: change(2),
                         width: innerWidth, height: innerHeight});
     };
     requestAnimationFrame(frame);
@@ -257,9 +264,9 @@ VIDEO_FILE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file
 
 
 def video(token):
-    """The tests' 6 s clip playing in a loop, without sound, 960 pixels wide."""
+    """The tests' 6 s clip playing, without sound, 960 pixels wide."""
     return _document("Video", token,
-                     f'<video src="{VIDEO_PATH}" width="960" autoplay muted loop></video>\n',
+                     f'<video src="{VIDEO_PATH}" width="960" autoplay muted></video>\n',
                      MOTION_SCRIPT % {"token": token})
 
 
