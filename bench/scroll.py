@@ -17,7 +17,6 @@ from table import render, ratios, summary
 from xdisplay import WindowManagerDisplay, cpu_seconds
 
 MONITOR = (1280, 800)
-RENDERING = ("GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_DMABUF_RENDERER")
 MODES = [("page", "by the page, 5 s"), ("wheel", "by the wheel, 3 s")]
 WHEEL_SECONDS = 3.0  # as long as the page times the wheel's frames (WHEEL_MS)
 WHEEL_CLICKS = 60  # twenty clicks a second, a wheel spun steadily
@@ -138,7 +137,9 @@ class ScrollSection:
         self.views.setdefault(name, (report["width"], report["height"]))
         if name not in self.rendering:
             web = program.environment_of("web")
-            self.rendering[name] = {variable: web.get(variable) for variable in RENDERING}
+            self.rendering[name] = {variable: value for variable, value in sorted(web.items())
+                                    if variable == "GSK_RENDERER" or
+                                    variable.startswith("WEBKIT_")}
 
     def _observe(self, program, label, name):
         server = self.context.server

@@ -18,7 +18,7 @@ EVENTS = [("map", "window mapped"), ("request", "page requested"), ("onload", "o
           ("frame", "first frame")]
 SETTLE = 2.0  # seconds after onload before memory is read
 MIB = 1024 * 1024
-RENDERING = ("GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING")
+RENDERING = ("GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_DMABUF_RENDERER")
 
 
 class StartupSection:
