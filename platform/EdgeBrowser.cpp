@@ -275,6 +275,7 @@ gboolean CreateEngine(gpointer data) {
         g_object_unref(context);
         gtk_widget_set_hexpand(GTK_WIDGET(engine->view), TRUE);
         gtk_widget_set_vexpand(GTK_WIDGET(engine->view), TRUE);
+        gtk_widget_set_parent(GTK_WIDGET(engine->view), GTK_WIDGET(self));
         g_signal_connect(engine->view, "load-changed", G_CALLBACK(OnLoadChanged), self);
         g_signal_connect(engine->view, "load-failed", G_CALLBACK(OnLoadFailed), self);
         g_signal_connect(engine->view, "notify::title", G_CALLBACK(OnTitleChanged), self);
@@ -296,9 +297,6 @@ gboolean CreateEngine(gpointer data) {
             engine->hasRemembered = false;
             self->Navigate(std::exchange(engine->remembered, {}));
         }
-        // Shown only once the first page is asked for: the engine launches its web process
-        // for the request, and showing the view in the window realizes it first otherwise.
-        gtk_widget_set_parent(GTK_WIDGET(engine->view), GTK_WIDGET(self));
     }
     g_object_unref(self);
     return G_SOURCE_REMOVE;
