@@ -7,7 +7,7 @@ set -euo pipefail
 build=(cmake g++ make pkg-config libglib2.0-dev-bin libgtk-4-dev libwebkitgtk-6.0-dev
        gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-gl)
 display=(xvfb xauth x11-utils dbus-daemon at-spi2-core fonts-dejavu-core)
-bench=(python3 libx11-6 surf)
+bench=(python3 libx11-6 libxtst6 openbox surf)
 check=(openbox mutter libgtest-dev libsoup-3.0-dev libx11-dev libxtst-dev libatspi2.0-dev desktop-file-utils
        appstream dpkg-dev file)
 wanted=("${build[@]}")

@@ -12,8 +12,13 @@ from typing import Callable
 
 from capture import CaptureSection
 from server import PageServer
+from motion import MotionSection
+from scroll import ScrollSection
 from startup import StartupSection
 from windows import MapWatcher
+
+SECTIONS = {"startup": StartupSection, "capture": CaptureSection, "scroll": ScrollSection,
+            "motion": MotionSection}
 
 # Variables that choose a rendering path: each program is measured with its own choice.
 RENDERING_VARIABLES = ("GSK_RENDERER", "GDK_DEBUG", "GSK_DEBUG", "LIBGL_ALWAYS_SOFTWARE")
@@ -26,10 +31,14 @@ class Context:
     warmups: int
     build: str  # where run.sh built Velmo and the programs of bench/CMakeLists.txt
     programs: dict  # name -> command line; the first one is compared with each of the others
+    maximised: dict  # name -> command line of the program in a maximised window
+    variants: dict  # name -> the variables of a variant of Velmo (--variant)
     server: PageServer
     watcher: MapWatcher
     workdir: str
-    environment: Callable[[str], dict]  # a program's environment for a fresh, empty home
+    # A program's environment for a fresh, empty home: by its name, with the variables of a
+    # variant (--variant); without a name, Velmo's.
+    environment: Callable[..., dict]
     progress: Callable[[str], None]
 
 
@@ -43,6 +52,16 @@ def fresh_environment(base, home):
         os.makedirs(environment[variable])
     environment["GDK_BACKEND"] = "x11"
     return environment
+
+
+def parse_variant(text):
+    """'NAME:VARIABLE=VALUE,...' as the name and the variables."""
+    name, _, assignments = text.partition(":")
+    variables = dict(assignment.split("=", 1) for assignment in assignments.split(",")
+                     if "=" in assignment)
+    if not name or not variables:
+        raise argparse.ArgumentTypeError(f"not NAME:VARIABLE=VALUE,...: {text!r}")
+    return name, variables
 
 
 def package_version(package):
@@ -65,6 +84,12 @@ def main():
     parser.add_argument("--warmups", type=int, default=1)
     parser.add_argument("--quiet", action="store_true", help="no progress on standard error")
     parser.add_argument("--output-fd", type=int, default=1, help="where the tables go")
+    parser.add_argument("--variant", type=parse_variant, action="append", default=[],
+                        metavar="NAME:VARIABLE=VALUE,...",
+                        help="Velmo once more under that name, with these variables set (a "
+                        "rendering path to compare); measured beside the others")
+    parser.add_argument("--sections", default=",".join(SECTIONS),
+                        help="the sections to run, of " + ", ".join(SECTIONS))
     options = parser.parse_args()
     output = os.fdopen(options.output_fd, "w", closefd=False)
 
@@ -72,21 +97,29 @@ def main():
     watcher = MapWatcher()
     address = server.address()
     base = dict(os.environ)
+    variants = dict(options.variant)
+    velmo = [os.path.join(options.build, "velmo")]
+    bare_host = os.path.join(options.build, "bench", "velmo-bare-host")
     with tempfile.TemporaryDirectory(prefix="velmo-bench-") as workdir:
         context = Context(
             rounds=options.rounds, warmups=options.warmups,
             build=options.build,
-            programs={"Velmo": [os.path.join(options.build, "velmo")],
-                      "bare host": [os.path.join(options.build, "bench", "velmo-bare-host"),
-                                    address],
-                      "surf": [options.surf, address]},
-            server=server, watcher=watcher, workdir=workdir,
-            environment=lambda home: fresh_environment(base, home),
+            programs={"Velmo": velmo, **{name: velmo for name in variants},
+                      "bare host": [bare_host, address], "surf": [options.surf, address]},
+            # Velmo's window is maximised by its form definition; surf's by the window manager,
+            # since GTK 3 keeps what the window manager does at the first map (GTK 4 does not).
+            # Maximised, the bare host draws as the toolkit and the engine choose by themselves.
+            maximised={"Velmo": velmo, **{name: velmo for name in variants},
+                       "bare host": [bare_host, "--maximized", "--engine-defaults", address],
+                       "surf": [options.surf, address]},
+            variants=variants, server=server, watcher=watcher, workdir=workdir,
+            environment=lambda home, name=None: dict(fresh_environment(base, home),
+                                                     **variants.get(name, {})),
             progress=(lambda text: None) if options.quiet else
             (lambda text: print(text, file=sys.stderr, flush=True)))
         # Each section measures in run(), says in complete() whether every measurement came
         # through, and gives its table in report().
-        sections = [StartupSection(context), CaptureSection(context)]
+        sections = [SECTIONS[name](context) for name in options.sections.split(",")]
 
         print(f"Velmo benchmark, {datetime.datetime.now():%Y-%m-%d %H:%M}, "
               f"{os.cpu_count()} cores, load average before: {load()}", file=output)

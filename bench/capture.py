@@ -22,19 +22,26 @@ class CaptureSection:
         self.context = context
         self.count = count  # captures of each format, and encoder runs of each
         self.timeout = timeout
-        self.figures = None  # what the probe printed, once it printed all of it
+        # What the probe printed, once it printed all of it: for Velmo, and for each variant of
+        # Velmo's rendering path (the probe draws as Velmo does).
+        self.names = ["Velmo"] + list(context.variants)
+        self.figures = {}
 
     def run(self):
+        for name in self.names:
+            self._run(name)
+
+    def _run(self, name):
         context = self.context
         token = uuid.uuid4().hex
         context.server.serve(token, pages.large(token))
         home = tempfile.mkdtemp(prefix="home-", dir=context.workdir)
-        log_path = os.path.join(context.workdir, "capture-probe.log")
-        output_path = os.path.join(context.workdir, "capture-probe.out")
+        base = os.path.join(context.workdir, f"capture-probe-{name}".replace(" ", "_"))
+        log_path, output_path = base + ".log", base + ".out"
         command = [os.path.join(context.build, "bench", "velmo-capture-probe"),
                    context.server.address(), str(self.count)]
         with open(log_path, "wb") as log, open(output_path, "wb") as output:
-            program = Program(command, context.environment(home), log, output)
+            program = Program(command, context.environment(home, name), log, output)
             try:
                 status = program.wait(self.timeout)
             finally:
@@ -47,14 +54,14 @@ class CaptureSection:
             problem = f"exit status {status}"
         if problem:
             with open(log_path, errors="replace") as log:
-                print(f"capture probe: {problem}; the end of its output:\n" +
+                print(f"capture probe ({name}): {problem}; the end of its output:\n" +
                       "".join(log.readlines()[-20:]), file=sys.stderr)
         else:
-            self.figures = figures
-        context.progress("capture, 2 MB page " + ("FAILED" if problem else "done"))
+            self.figures[name] = figures
+        context.progress(f"capture, {name}, 2 MB page " + ("FAILED" if problem else "done"))
 
     def complete(self):
-        return self.figures is not None
+        return all(name in self.figures for name in self.names)
 
     def _parse(self, text):
         """The probe's lines as figures, and what is missing or wrong in them."""
@@ -93,20 +100,23 @@ class CaptureSection:
                  "Capture: from the CapturePreview call to the complete file. Encoder alone: "
                  "the same encoding on the same picture,",
                  "timed right after each capture; the ratio is taken capture by capture."]
-        figures = self.figures
-        rows = []
-        for name in FORMATS:
-            captures = figures["capture"][name] if figures else []
-            encodings = figures["encoder"][name] if figures else []
-            ratio = summary(ratios(captures, encodings))
-            size = f"{figures['file'][name] / 1024:,.0f}" if figures else "-"
-            rows.append([name, summary(captures, 1), summary(encodings, 1), ratio, size])
-        lines.append(render(["format", "capture", "encoder alone", "capture / encoder",
-                             "file KiB"], rows))
-        if figures:
-            lines.append("The engine's snapshot alone: "
-                         f"{summary(figures['snapshot'], 1)} ms.")
-            if figures["frames"]:
-                lines.append(f"The window drew {figures['frames']} frames during the timed "
-                             "runs, taking the cores from the captures.")
+        for program in self.names:
+            figures = self.figures.get(program)
+            if len(self.names) > 1:
+                lines += ["", program]
+            rows = []
+            for name in FORMATS:
+                captures = figures["capture"][name] if figures else []
+                encodings = figures["encoder"][name] if figures else []
+                ratio = summary(ratios(captures, encodings))
+                size = f"{figures['file'][name] / 1024:,.0f}" if figures else "-"
+                rows.append([name, summary(captures, 1), summary(encodings, 1), ratio, size])
+            lines.append(render(["format", "capture", "encoder alone", "capture / encoder",
+                                 "file KiB"], rows))
+            if figures:
+                lines.append("The engine's snapshot alone: "
+                             f"{summary(figures['snapshot'], 1)} ms.")
+                if figures["frames"]:
+                    lines.append(f"The window drew {figures['frames']} frames during the timed "
+                                 "runs, taking the cores from the captures.")
         return "\n".join(lines)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks Velmo against a bare host of the same engine and against surf: start-up, first
-# frame and memory; and Velmo's page capture against its encoder alone. Builds what it runs,
-# then measures under a display and session bus of its own.
-# Usage: bash bench/run.sh [--rounds N] [--warmups N] [--quiet]
+# frame and memory; scrolling and pages that move by themselves, in maximised windows under a
+# window manager; and Velmo's page capture against its encoder alone. Builds what it runs, then
+# measures under displays and a session bus of its own.
+# Usage: bash bench/run.sh [--rounds N] [--warmups N] [--quiet] [--sections LIST]
+#                          [--variant NAME:VARIABLE=VALUE,...]
 set -euo pipefail
 bench=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$bench")

@@ -18,7 +18,7 @@ EVENTS = [("map", "window mapped"), ("request", "page requested"), ("onload", "o
           ("frame", "first frame")]
 SETTLE = 2.0  # seconds after onload before memory is read
 MIB = 1024 * 1024
-RENDERING = ("GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING")
+RENDERING = ("GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_DMABUF_RENDERER")
 
 
 class StartupSection:
@@ -55,7 +55,7 @@ class StartupSection:
         label = f"{name}, {page} page, " + (f"round {number + 1}" if number >= 0 else "warm-up")
         log_path = os.path.join(context.workdir, f"{name}-{page}-{number}.log".replace(" ", "_"))
         with open(log_path, "wb") as log:
-            program = Program(context.programs[name], context.environment(home), log)
+            program = Program(context.programs[name], context.environment(home, name), log)
             try:
                 result = self._observe(program, label)
                 if result and name not in self.rendering:

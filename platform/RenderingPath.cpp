@@ -17,7 +17,9 @@ bool HasRenderNode(const char* deviceFolder) {
 // Without a GPU, GTK's GL renderer and the engine's GPU path run on a software GL (llvmpipe):
 // the window shows 0.4 s later, a page's first frame 0.6 s later and the window's process takes
 // 90 MiB more than with cairo and the engine's CPU rendering. With a GPU the engine's hardware
-// path is kept. A variable the user set beforehand is never overridden.
+// path is kept. A variable the user set beforehand is never overridden. The engine's DMA-BUF
+// renderer stays on: without it scrolling keeps up with the display on less CPU, but CSS
+// animations drop from 60 frames a second to 45 and a page is told of no video frame.
 void ChooseRenderingPath(const char* deviceFolder) {
     if (HasRenderNode(deviceFolder))
         return;
