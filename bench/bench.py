@@ -41,6 +41,17 @@ class Context:
     environment: Callable[..., dict]
     progress: Callable[[str], None]
 
+    def turns(self, pages):
+        """Every run of a section, warm-ups first (negative round numbers): each page with each
+        program, the programs' order turning every round so that no program always follows the
+        same one."""
+        names = list(self.programs)
+        for number in range(-self.warmups, self.rounds):
+            shift = number % len(names)
+            for page in pages:
+                for name in names[shift:] + names[:shift]:
+                    yield number, page, name
+
 
 def fresh_environment(base, home):
     environment = {name: value for name, value in base.items()

@@ -3,10 +3,8 @@ maximised windows as the scrolling section: CSS animations (transforms, opacity 
 that lays the page out again) and a playing video. The page times its own frames for 4 s and
 counts the video's frames; the bench reads the CPU time of the whole process tree meanwhile."""
 
-import json
-
 import pages
-from scroll import ScrollSection, frame_figures
+from scroll import ScrollSection
 
 
 class MotionSection(ScrollSection):
@@ -31,16 +29,10 @@ class MotionSection(ScrollSection):
             return {pages.VIDEO_PATH: clip.read()}
 
     def _observe(self, program, label, name):
-        server = self.context.server
-        deadline = program.start + self.timeout
-        if self._wait(program, "motion-start", deadline, label) is None:
+        timed = self._timed(program, "motion-start", "motion", program.start + self.timeout, label)
+        if timed is None:
             return None
-        before = self._usage(program)
-        if self._wait(program, "motion", deadline, label) is None:
-            return None
-        figures = self._rates(before, self._usage(program))
-        report = json.loads(server.data("motion"))
-        figures.update(frame_figures(report["times"]) or {})
+        figures, report = timed
         seconds = (report["times"][-1] - report["times"][0]) / 1000
         if report["video"] is not None and seconds > 0:
             figures["video"] = report["video"] / seconds

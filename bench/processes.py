@@ -5,6 +5,7 @@ import array
 import os
 import signal
 import subprocess
+import sys
 import time
 
 # Command names as the kernel keeps them (15 characters at most).
@@ -148,3 +149,19 @@ class Program:
                 except OSError:
                     pass
         self._process.wait()
+
+
+def run_once(command, environment, log_path, label, observe, progress):
+    """Runs the program once, hands it to observe for its result, then stops it and all its
+    processes. When observe finds nothing (None), the end of the program's output is shown."""
+    with open(log_path, "wb") as log:
+        program = Program(command, environment, log)
+        try:
+            result = observe(program)
+        finally:
+            program.stop()
+    if result is None:
+        with open(log_path, errors="replace") as log:
+            print("".join(log.readlines()[-20:]), file=sys.stderr)
+    progress(label + (" done" if result else " FAILED"))
+    return result

@@ -12,7 +12,7 @@ import time
 import uuid
 
 import pages
-from processes import Program
+from processes import run_once
 from table import render, ratios, summary
 from xdisplay import WindowManagerDisplay, cpu_seconds
 
@@ -66,19 +66,13 @@ class ScrollSection:
         self.display = None
 
     def run(self):
-        context = self.context
-        names = list(context.programs)
-        self.display = WindowManagerDisplay(*MONITOR, context.workdir)
+        self.display = WindowManagerDisplay(*MONITOR, self.context.workdir)
         try:
-            for number in range(-context.warmups, context.rounds):
-                shift = number % len(names)
-                for page in self.pages:
-                    for name in names[shift:] + names[:shift]:
-                        result = self._measure(name, page, number)
-                        if number >= 0:
-                            for mode, _ in self.modes:
-                                self.runs[page][mode][name].append(
-                                    result[mode] if result else None)
+            for number, page, name in self.context.turns(self.pages):
+                result = self._measure(name, page, number)
+                if number >= 0:
+                    for mode, _ in self.modes:
+                        self.runs[page][mode][name].append(result[mode] if result else None)
         finally:
             self.display.close()
 
@@ -97,17 +91,9 @@ class ScrollSection:
                                 f"{self.title}-{name}-{page}-{number}.log".replace(" ", "_"))
         environment = context.environment(home, name)
         environment["DISPLAY"] = self.display.name
-        with open(log_path, "wb") as log:
-            program = Program(context.maximised[name], environment, log)
-            try:
-                result = self._observe(program, label, name)
-            finally:
-                program.stop()
+        result = run_once(context.maximised[name], environment, log_path, label,
+                          lambda program: self._observe(program, label, name), context.progress)
         shutil.rmtree(home, ignore_errors=True)
-        if result is None:
-            with open(log_path, errors="replace") as log:
-                print("".join(log.readlines()[-20:]), file=sys.stderr)
-        context.progress(label + (" done" if result else " FAILED"))
         return result
 
     @staticmethod
@@ -133,6 +119,19 @@ class ScrollSection:
         seconds = after[0] - before[0]
         return {"cpu": (after[1] - before[1]) / seconds, "server": (after[2] - before[2]) / seconds}
 
+    def _timed(self, program, start, end, deadline, label):
+        """The CPU time a second between the page's two reports, with the frame figures of the
+        second report; and that report. None when either report does not come."""
+        if self._wait(program, start, deadline, label) is None:
+            return None
+        before = self._usage(program)
+        if self._wait(program, end, deadline, label) is None:
+            return None
+        figures = self._rates(before, self._usage(program))
+        report = json.loads(self.context.server.data(end))
+        figures.update(frame_figures(report["times"]) or {})
+        return figures, report
+
     def _note_view(self, program, name, report):
         self.views.setdefault(name, (report["width"], report["height"]))
         if name not in self.rendering:
@@ -144,14 +143,10 @@ class ScrollSection:
     def _observe(self, program, label, name):
         server = self.context.server
         deadline = program.start + self.timeout
-        if self._wait(program, "page-start", deadline, label) is None:
+        timed = self._timed(program, "page-start", "page", deadline, label)
+        if timed is None:
             return None
-        before = self._usage(program)
-        if self._wait(program, "page", deadline, label) is None:
-            return None
-        by_page = self._rates(before, self._usage(program))
-        report = json.loads(server.data("page"))
-        by_page.update(frame_figures(report["times"]) or {})
+        by_page, report = timed
         self._note_view(program, name, report)
 
         if self._wait(program, "wheel-ready", deadline, label) is None:

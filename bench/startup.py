@@ -11,7 +11,7 @@ import time
 import uuid
 
 import pages
-from processes import Program
+from processes import run_once
 from table import render, ratios, summary
 
 EVENTS = [("map", "window mapped"), ("request", "page requested"), ("onload", "onload"),
@@ -32,16 +32,10 @@ class StartupSection:
         self.rendering = {}
 
     def run(self):
-        context = self.context
-        names = list(context.programs)
-        for number in range(-context.warmups, context.rounds):
-            # The order turns every round, so that no program always follows the same one.
-            shift = number % len(names)
-            for page in pages.PAGES:
-                for name in names[shift:] + names[:shift]:
-                    result = self._measure(name, page, number)
-                    if number >= 0:
-                        self.runs[page][name].append(result)
+        for number, page, name in self.context.turns(pages.PAGES):
+            result = self._measure(name, page, number)
+            if number >= 0:
+                self.runs[page][name].append(result)
 
     def complete(self):
         return all(run is not None for programs in self.runs.values()
@@ -54,20 +48,17 @@ class StartupSection:
         home = tempfile.mkdtemp(prefix="home-", dir=context.workdir)
         label = f"{name}, {page} page, " + (f"round {number + 1}" if number >= 0 else "warm-up")
         log_path = os.path.join(context.workdir, f"{name}-{page}-{number}.log".replace(" ", "_"))
-        with open(log_path, "wb") as log:
-            program = Program(context.programs[name], context.environment(home, name), log)
-            try:
-                result = self._observe(program, label)
-                if result and name not in self.rendering:
-                    web = program.environment_of("web")
-                    self.rendering[name] = {variable: web.get(variable) for variable in RENDERING}
-            finally:
-                program.stop()
+        result = run_once(context.programs[name], context.environment(home, name), log_path,
+                          label, lambda program: self._observe_and_note(program, label, name),
+                          context.progress)
         shutil.rmtree(home, ignore_errors=True)
-        if result is None:
-            with open(log_path, errors="replace") as log:
-                print("".join(log.readlines()[-20:]), file=sys.stderr)
-        context.progress(label + (" done" if result else " FAILED"))
+        return result
+
+    def _observe_and_note(self, program, label, name):
+        result = self._observe(program, label)
+        if result and name not in self.rendering:
+            web = program.environment_of("web")
+            self.rendering[name] = {variable: web.get(variable) for variable in RENDERING}
         return result
 
     def _observe(self, program, label):
