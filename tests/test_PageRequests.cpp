@@ -226,7 +226,7 @@ class PageRequests : public FormFixture {
     }
 
     // The shown label with the given text anywhere in the widget, or null.
-    static GtkWidget* FindLabel(GtkWidget* widget, const std::string& text) {
+    static GtkWidget* FindShownLabel(GtkWidget* widget, const std::string& text) {
         return FindWidget(widget, [&](GtkWidget* label) {
             return gtk_widget_is_visible(label) && IsLabelReading(label, text);
         });
@@ -335,10 +335,10 @@ TEST_F(PageRequests, APageOnTheWholeScreenHidesTheBarUntilEscapeBringsTheWindowB
     int height = MonitorHeight();
     EXPECT_TRUE(RunUntil([&] { return Evaluate("innerHeight") == height; }, 10))
         << Evaluate("innerHeight") << " against the monitor's " << height;
-    EXPECT_NE(FindLabel(GTK_WIDGET(form), "Press Esc to leave full screen"), nullptr);
+    EXPECT_NE(FindShownLabel(GTK_WIDGET(form), "Press Esc to leave full screen"), nullptr);
     // The notice goes by itself after a few seconds.
     EXPECT_TRUE(RunUntil(
-        [&] { return !FindLabel(GTK_WIDGET(form), "Press Esc to leave full screen"); }, 6));
+        [&] { return !FindShownLabel(GTK_WIDGET(form), "Press Esc to leave full screen"); }, 6));
 
     gint64 pressed = g_get_monotonic_time();
     input->Key("Escape");
