@@ -111,18 +111,19 @@ def main():
     variants = dict(options.variant)
     velmo = [os.path.join(options.build, "velmo")]
     bare_host = os.path.join(options.build, "bench", "velmo-bare-host")
+    programs = {"Velmo": velmo, **{name: velmo for name in variants},
+                "bare host": [bare_host, address], "surf": [options.surf, address]}
     with tempfile.TemporaryDirectory(prefix="velmo-bench-") as workdir:
         context = Context(
             rounds=options.rounds, warmups=options.warmups,
             build=options.build,
-            programs={"Velmo": velmo, **{name: velmo for name in variants},
-                      "bare host": [bare_host, address], "surf": [options.surf, address]},
+            programs=programs,
             # Velmo's window is maximised by its form definition; surf's by the window manager,
             # since GTK 3 keeps what the window manager does at the first map (GTK 4 does not).
             # Maximised, the bare host draws as the toolkit and the engine choose by themselves.
-            maximised={"Velmo": velmo, **{name: velmo for name in variants},
-                       "bare host": [bare_host, "--maximized", "--engine-defaults", address],
-                       "surf": [options.surf, address]},
+            maximised=dict(programs,
+                           **{"bare host": [bare_host, "--maximized", "--engine-defaults",
+                                            address]}),
             variants=variants, server=server, watcher=watcher, workdir=workdir,
             environment=lambda home, name=None: dict(fresh_environment(base, home),
                                                      **variants.get(name, {})),

@@ -8,7 +8,7 @@ import tempfile
 import uuid
 
 import pages
-from processes import Program
+from processes import Program, output_tail
 from table import ratios, render, summary
 
 FORMATS = ("PNG", "JPEG")
@@ -53,9 +53,8 @@ class CaptureSection:
         elif status != 0:
             problem = f"exit status {status}"
         if problem:
-            with open(log_path, errors="replace") as log:
-                print(f"capture probe ({name}): {problem}; the end of its output:\n" +
-                      "".join(log.readlines()[-20:]), file=sys.stderr)
+            print(f"capture probe ({name}): {problem}; the end of its output:\n" +
+                  output_tail(log_path), file=sys.stderr)
         else:
             self.figures[name] = figures
         context.progress(f"capture, {name}, 2 MB page " + ("FAILED" if problem else "done"))

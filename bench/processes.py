@@ -151,6 +151,25 @@ class Program:
         self._process.wait()
 
 
+def output_tail(log_path):
+    """The last lines a program wrote to its log, to show why a run failed."""
+    with open(log_path, errors="replace") as log:
+        return "".join(log.readlines()[-20:])
+
+
+def await_report(server, program, event, deadline, label):
+    """The moment the page reported the event to the server, or None, said on standard error,
+    when the program exited or the deadline (monotonic) passed first."""
+    while True:
+        moment = server.wait_for(event, min(deadline, time.monotonic() + 0.2))
+        if moment is not None:
+            return moment
+        if program.exited() or time.monotonic() >= deadline:
+            why = "it exited" if program.exited() else "timed out"
+            print(f"{label}: no {event} ({why}); the end of its output:", file=sys.stderr)
+            return None
+
+
 def run_once(command, environment, log_path, label, observe, progress):
     """Runs the program once, hands it to observe for its result, then stops it and all its
     processes. When observe finds nothing (None), the end of the program's output is shown."""
@@ -161,7 +180,6 @@ def run_once(command, environment, log_path, label, observe, progress):
         finally:
             program.stop()
     if result is None:
-        with open(log_path, errors="replace") as log:
-            print("".join(log.readlines()[-20:]), file=sys.stderr)
+        print(output_tail(log_path), file=sys.stderr)
     progress(label + (" done" if result else " FAILED"))
     return result

@@ -12,7 +12,7 @@ import time
 import uuid
 
 import pages
-from processes import run_once
+from processes import await_report, run_once
 from table import render, ratios, summary
 from xdisplay import WindowManagerDisplay, cpu_seconds
 
@@ -101,15 +101,7 @@ class ScrollSection:
         return pages.article_images() if page == "article" else None
 
     def _wait(self, program, event, deadline, label):
-        server = self.context.server
-        while True:
-            moment = server.wait_for(event, min(deadline, time.monotonic() + 0.2))
-            if moment is not None:
-                return moment
-            if program.exited() or time.monotonic() >= deadline:
-                why = "it exited" if program.exited() else "timed out"
-                print(f"{label}: no {event} ({why}); the end of its output:", file=sys.stderr)
-                return None
+        return await_report(self.context.server, program, event, deadline, label)
 
     def _usage(self, program):
         return time.monotonic(), cpu_seconds(program.tree()), self.display.server_cpu_seconds()

@@ -5,13 +5,12 @@ process tree 2 s after onload."""
 import os
 import shutil
 import statistics
-import sys
 import tempfile
 import time
 import uuid
 
 import pages
-from processes import run_once
+from processes import await_report, run_once
 from table import render, ratios, summary
 
 EVENTS = [("map", "window mapped"), ("request", "page requested"), ("onload", "onload"),
@@ -66,14 +65,9 @@ class StartupSection:
         deadline = program.start + self.timeout
         moments = {}
         for event in ("onload", "frame"):
-            while event not in moments:
-                moment = server.wait_for(event, min(deadline, time.monotonic() + 0.2))
-                if moment is not None:
-                    moments[event] = moment
-                elif program.exited() or time.monotonic() >= deadline:
-                    why = "it exited" if program.exited() else "timed out"
-                    print(f"{label}: no {event} ({why}); the end of its output:", file=sys.stderr)
-                    return None
+            moments[event] = await_report(server, program, event, deadline, label)
+            if moments[event] is None:
+                return None
         time.sleep(max(0.0, moments["onload"] + SETTLE - time.monotonic()))
         memory = program.memory()
         moments["request"] = server.events().get("request")
