@@ -57,32 +57,16 @@ class Find : public FormFixture {
     // top to bottom, in the page's own pixels, as the screen shows them; -1 while the view has
     // nothing drawn to read.
     int ColouredPixels(int top, int bottom) {
-        GtkWidget* view = PageView();
-        int width = gtk_widget_get_width(view), height = gtk_widget_get_height(view);
-        GdkPaintable* paintable = gtk_widget_paintable_new(view);
-        GtkSnapshot* snapshot = gtk_snapshot_new();
-        gdk_paintable_snapshot(paintable, snapshot, width, height);
-        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-        if (!node) {
-            g_object_unref(paintable);
+        DrawnPixels drawn = Drawn(PageView());
+        if (drawn.bytes.empty())
             return -1;
-        }
-        GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(view));
-        graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &area);
-        int w = gdk_texture_get_width(texture), h = gdk_texture_get_height(texture);
-        std::vector<guchar> pixels(size_t(w) * h * 4);
-        gdk_texture_download(texture, pixels.data(), size_t(w) * 4);
         int count = 0;
-        for (int y = std::max(top, 0); y < std::min(bottom, h); ++y)
-            for (int x = 0; x < w; ++x) {
-                const guchar* p = &pixels[(size_t(y) * w + x) * 4];
+        for (int y = std::max(top, 0); y < std::min(bottom, drawn.height); ++y)
+            for (int x = 0; x < drawn.width; ++x) {
+                const guchar* p = drawn.At(x, y);
                 if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 40)
                     ++count;
             }
-        g_object_unref(texture);
-        gsk_render_node_unref(node);
-        g_object_unref(paintable);
         return count;
     }
 
@@ -141,8 +125,10 @@ TEST_F(Find, SaysSoWhenNothingMatchesAndCountsAgainAsThePersonTypes) {
 // A person who types straight after Ctrl+F, while the bar still slides in, loses no letter.
 TEST_F(Find, TypingAtOnceReachesTheBarWhileItSlidesIn) {
     // Known fault, still open: in about one run of six every letter is lost, although the
-    // focus is in the bar's box and the window received every key. The case is kept as it is,
-    // to be run again once that is mended.
+    // focus is in the bar's box, the box is realized and mapped, and the window received every
+    // key. Realizing the box before the focus goes to it does not change that; reading the
+    // box's state between the keys hides it (72 runs without a loss). The case is kept as it
+    // is, to be run again once that is mended.
     GTEST_SKIP() << "letters typed while the bar slides in are now and then all lost";
     ShowFruit();
     input->Key("f", {"Control_L"});
