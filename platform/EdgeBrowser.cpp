@@ -2,6 +2,7 @@
 
 #include "platform/EdgeBrowserEngine.h"
 #include "platform/ErrorPage.h"
+#include "platform/RenderingPath.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
 
@@ -277,8 +278,11 @@ gboolean CreateEngine(gpointer data) {
     EdgeBrowserEngine* engine = self->engine;
     if (!engine->disposed) {
         WebKitWebContext* context = NewWebContext();
-        engine->view =
-            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+        WebKitSettings* settings = webkit_settings_new();
+        ConfigureRenderingPath(settings, gtk_widget_get_display(GTK_WIDGET(self)));
+        engine->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                    "settings", settings, nullptr));
+        g_object_unref(settings);
         g_object_unref(context);
         gtk_widget_set_hexpand(GTK_WIDGET(engine->view), TRUE);
         gtk_widget_set_vexpand(GTK_WIDGET(engine->view), TRUE);

@@ -180,7 +180,11 @@ class PageRequests : public FormFixture {
             clip.contentType = g_str_has_suffix(name, ".mp4") ? "video/mp4" : "video/webm";
             server->Add(std::string("/") + name, clip);
             server->AddHtml(std::string("/play-") + name, "Play",
-                            std::string("<video src='/") + name + "' muted autoplay></video>");
+                            std::string("<video src='/") + name + "' muted autoplay></video>" +
+                                "<script>shown = 0; const video = document.querySelector('video');"
+                                "const count = () => { shown++;"
+                                " video.requestVideoFrameCallback(count); };"
+                                "video.requestVideoFrameCallback(count);</script>");
         }
     }
 
@@ -612,6 +616,10 @@ TEST_P(Media, PlaysWithItsTimeRising) {
     double first = Evaluate(time);
     EXPECT_TRUE(RunUntil([&] { return Evaluate(time) > first + 0.5; }, 10));
     EXPECT_EQ(Evaluate("document.querySelector('video').videoWidth"), 160);
+    // The page is told of each frame shown, as a player drawing over its video needs.
+    double shown = Evaluate("shown");
+    EXPECT_TRUE(RunUntil([&] { return Evaluate("shown") > shown + 5; }, 5))
+        << "the page was told of " << Evaluate("shown") << " frames shown";
     EXPECT_EQ(Evaluate("document.querySelector('video').audioTracks.length"), 1)
         << "no sound track";
 }
