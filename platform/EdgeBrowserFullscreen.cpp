@@ -1,4 +1,5 @@
 #include "platform/EdgeBrowserEngine.h"
+#include "platform/RenderingPath.h"
 
 // A page's element shown on the whole screen (a video's own button, requestFullscreen). The
 // engine makes the window full screen itself and leaves it on Escape; the window learns of
@@ -15,7 +16,10 @@ void SetPageFullscreen(TEdgeBrowser* self, bool fullscreen) {
     g_signal_emit_by_name(self, "page-fullscreen-changed");
 }
 
-gboolean OnEnterFullscreen(WebKitWebView*, TEdgeBrowser* self) {
+// A page drawn without compositing crashes the engine as it goes full screen, so from then on
+// the view composites every page.
+gboolean OnEnterFullscreen(WebKitWebView* view, TEdgeBrowser* self) {
+    KeepComposited(webkit_web_view_get_settings(view));
     SetPageFullscreen(self, true);
     return FALSE; // the engine makes the window full screen
 }
