@@ -1,5 +1,4 @@
 #include "platform/EdgeBrowserEngine.h"
-#include "platform/RenderingPath.h"
 
 // A page's element shown on the whole screen (a video's own button, requestFullscreen). The
 // engine makes the window full screen itself and leaves it on Escape; the window learns of
@@ -16,10 +15,7 @@ void SetPageFullscreen(TEdgeBrowser* self, bool fullscreen) {
     g_signal_emit_by_name(self, "page-fullscreen-changed");
 }
 
-// A page drawn without compositing crashes the engine as it goes full screen, so from then on
-// the view composites every page.
-gboolean OnEnterFullscreen(WebKitWebView* view, TEdgeBrowser* self) {
-    KeepComposited(webkit_web_view_get_settings(view));
+gboolean OnEnterFullscreen(WebKitWebView*, TEdgeBrowser* self) {
     SetPageFullscreen(self, true);
     return FALSE; // the engine makes the window full screen
 }

@@ -68,5 +68,3 @@ void ConfigureRenderingPath(WebKitSettings* settings, GdkDisplay* display) {
     SetFeature(settings, "ForceCompositingMode", false);
     SetFeature(settings, "ThreadedScrolling", false);
 }
-
-void KeepComposited(WebKitSettings* settings) { SetFeature(settings, "ForceCompositingMode", true); }

@@ -14,6 +14,3 @@ bool HasRenderNode(const char* deviceFolder);
 
 // The settings of a web view for the path chosen, on the given display.
 void ConfigureRenderingPath(WebKitSettings* settings, GdkDisplay* display);
-
-// Every page of the view composited from now on, whatever the path chosen.
-void KeepComposited(WebKitSettings* settings);
