@@ -34,9 +34,6 @@ int main(int argc, char** argv) {
     if (maximized)
         gtk_window_maximize(GTK_WINDOW(window));
     GtkWidget* view = webkit_web_view_new();
-    if (!engineDefaults)
-        ConfigureRenderingPath(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                               gdk_display_get_default());
     gtk_window_set_child(GTK_WINDOW(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address);
 

@@ -2,7 +2,6 @@
 
 #include "platform/EdgeBrowserEngine.h"
 #include "platform/ErrorPage.h"
-#include "platform/RenderingPath.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
 
@@ -278,11 +277,8 @@ gboolean CreateEngine(gpointer data) {
     EdgeBrowserEngine* engine = self->engine;
     if (!engine->disposed) {
         WebKitWebContext* context = NewWebContext();
-        WebKitSettings* settings = webkit_settings_new();
-        ConfigureRenderingPath(settings, gtk_widget_get_display(GTK_WIDGET(self)));
-        engine->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                    "settings", settings, nullptr));
-        g_object_unref(settings);
+        engine->view =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
         g_object_unref(context);
         gtk_widget_set_hexpand(GTK_WIDGET(engine->view), TRUE);
         gtk_widget_set_vexpand(GTK_WIDGET(engine->view), TRUE);

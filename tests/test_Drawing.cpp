@@ -5,8 +5,8 @@
 
 namespace {
 
-// How a page reaches the screen: drawn as it changes while nothing on it needs compositing, and
-// composited once something does. Both ways must show the page and follow the wheel.
+// A page must show and follow the wheel before and after something on it needs compositing
+// (an animation): the engine may draw the two ways differently.
 class Drawing : public FormFixture {
   protected:
     // The share of the view's drawn pixels (in its top-left 300 x 300) that are mostly this
