@@ -120,6 +120,12 @@ class Program:
                 return dict(entry.decode().partition("=")[::2] for entry in entries if entry)
         return {}
 
+    def rendering(self):
+        """The variables that chose how its web process draws (GSK_RENDERER, WEBKIT_*), as that
+        process started with them."""
+        return {variable: value for variable, value in sorted(self.environment_of("web").items())
+                if variable == "GSK_RENDERER" or variable.startswith("WEBKIT_")}
+
     def exited(self):
         return self._process.poll() is not None
 

@@ -13,7 +13,7 @@ import uuid
 
 import pages
 from processes import await_report, run_once
-from table import render, ratios, summary
+from table import render, ratios, rendering_line, summary
 from xdisplay import WindowManagerDisplay, cpu_seconds
 
 MONITOR = (1280, 800)
@@ -127,10 +127,7 @@ class ScrollSection:
     def _note_view(self, program, name, report):
         self.views.setdefault(name, (report["width"], report["height"]))
         if name not in self.rendering:
-            web = program.environment_of("web")
-            self.rendering[name] = {variable: value for variable, value in sorted(web.items())
-                                    if variable == "GSK_RENDERER" or
-                                    variable.startswith("WEBKIT_")}
+            self.rendering[name] = program.rendering()
 
     def _observe(self, program, label, name):
         server = self.context.server
@@ -179,10 +176,7 @@ class ScrollSection:
                 lines.append(render(["program"] + [title for _, title, _ in self.columns], rows))
         lines += ["", "The page's view in each program: " + "; ".join(
             f"{name} {view[0]} x {view[1]}" for name, view in self.views.items())]
-        lines += ["Rendering seen in each web process: " + "; ".join(
-            f"{name} " + (", ".join(f"{variable}={value}" for variable, value in variables.items()
-                                    if value) or "engine defaults")
-            for name, variables in self.rendering.items())]
+        lines += [rendering_line(self.rendering)]
         return "\n".join(lines)
 
 

@@ -11,13 +11,12 @@ import uuid
 
 import pages
 from processes import await_report, run_once
-from table import render, ratios, summary
+from table import render, ratios, rendering_line, summary
 
 EVENTS = [("map", "window mapped"), ("request", "page requested"), ("onload", "onload"),
           ("frame", "first frame")]
 SETTLE = 2.0  # seconds after onload before memory is read
 MIB = 1024 * 1024
-RENDERING = ("GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_DMABUF_RENDERER")
 
 
 class StartupSection:
@@ -56,8 +55,7 @@ class StartupSection:
     def _observe_and_note(self, program, label, name):
         result = self._observe(program, label)
         if result and name not in self.rendering:
-            web = program.environment_of("web")
-            self.rendering[name] = {variable: web.get(variable) for variable in RENDERING}
+            self.rendering[name] = program.rendering()
         return result
 
     def _observe(self, program, label):
@@ -104,11 +102,8 @@ class StartupSection:
                 f"{name} " + (", ".join(f"{kind} {median_of(runs, kind):.0f}"
                                         for kind in kinds(runs)) or "-")
                 for name, runs in programs.items()))
-        lines += ["", "Rendering seen in each web process: " + "; ".join(
-            f"{name} " + (", ".join(f"{variable}={value}"
-                                    for variable, value in self.rendering[name].items() if value)
-                          or "engine defaults")
-            for name in names if name in self.rendering)]
+        lines += ["", rendering_line({name: self.rendering[name]
+                                      for name in names if name in self.rendering})]
         return "\n".join(lines)
 
 

@@ -27,3 +27,11 @@ def render(header, rows):
     for row in [header] + rows:
         lines.append("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
     return "\n".join(lines)
+
+
+def rendering_line(rendering):
+    """The rendering variables each program's web process started with, as one line."""
+    return "Rendering seen in each web process: " + "; ".join(
+        f"{name} " + (", ".join(f"{variable}={value}" for variable, value in variables.items()
+                                if value) or "engine defaults")
+        for name, variables in rendering.items())

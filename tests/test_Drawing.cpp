@@ -44,12 +44,12 @@ TEST_F(Drawing, APageShowsAndScrollsBeforeAndAfterItNeedsCompositing) {
     Go(server->Url("/red"));
     ASSERT_TRUE(WaitForCompletions(2));
     EXPECT_TRUE(RunUntil([&] { return Share(2) > 0.95; }, 5)) << "the page is not shown";
-    ExpectTheWheelScrolls("as drawn");
+    ExpectTheWheelScrolls("before the square");
 
     Evaluate("document.body.insertAdjacentHTML('beforeend', '<div id=square></div>'), 1");
     EXPECT_TRUE(RunUntil([&] { return Share(1) > 0.3; }, 5)) << "the turning square is not shown";
     EXPECT_GT(Share(2), 0.3) << "the page around the square is not shown";
-    ExpectTheWheelScrolls("as composited");
+    ExpectTheWheelScrolls("with the square turning");
 }
 
 } // namespace
